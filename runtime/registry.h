@@ -1,0 +1,86 @@
+// The table of routines by image address, the far-call dispatcher, faults,
+// interrupt-handler nesting and the poll budget.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include "runtime/cpu.h"
+
+using GuestFn = int (*)(CpuState *);
+
+struct FarEntry {
+  uint32_t key;
+  GuestFn routine;
+  const char *name;
+  uint32_t flags;
+};
+
+constexpr int kFarSlots = 4096;
+constexpr uint32_t kFarEmpty = 0xFFFFFFFFu;
+constexpr uint32_t kFarIsr = 1;
+
+extern FarEntry g_far[kFarSlots];
+extern uint8_t g_far_init;
+
+// Hooks the host and start-up install; all null by default.
+extern int (*rt_call_hook)(CpuState *c, int kind, uint16_t seg, uint16_t off);
+extern void (*rt_call_log)(CpuState *c, uint16_t seg, uint16_t off, const char *name);
+extern void (*rt_poll_fn)(CpuState *c, uint32_t at);
+// Escape for faults; when set, faults call it with their kind instead of
+// printing and aborting. It must not return (tests throw from it).
+extern void (*rt_trap)(int kind);
+// Microseconds of the host clock, for the call trace; the host sets it.
+extern uint64_t (*rt_clock_us)();
+extern FILE *g_trace_file;
+
+extern int rt_poll_countdown;
+constexpr int rt_poll_interval = 1024;
+
+// Fault kinds.
+constexpr int kFaultDivide = 2;
+constexpr int kFaultSwitch = 4;
+constexpr int kFaultNoTarget = 6;
+
+void far_register(uint16_t seg, uint16_t off, GuestFn fn, const char *name);
+void far_register_flags(uint16_t seg, uint16_t off, GuestFn fn, const char *name, uint32_t flags);
+void far_register_abs(uint16_t abs_seg, uint16_t off, GuestFn fn, const char *name, uint32_t flags);
+GuestFn far_lookup(uint16_t abs_seg, uint16_t off);
+GuestFn far_lookup_ex(uint16_t abs_seg, uint16_t off, uint32_t *flags, const char **name);
+// Empties the table (tests and a fresh start-up only).
+void far_clear();
+
+void far_call(CpuState *c, uint16_t abs_seg, uint16_t off, uint16_t retseg, uint16_t retoff);
+int rt_call_far(CpuState *c, GuestFn fn, uint16_t seg, uint16_t off, uint16_t retseg, uint16_t retoff);
+int rt_call_far_ptr(CpuState *c, uint16_t abs_seg, uint16_t off, uint16_t retseg, uint16_t retoff);
+int rt_call_near(CpuState *c, GuestFn fn, uint16_t seg, uint16_t off, uint16_t retoff);
+
+[[noreturn]] void rt_fault(CpuState *c, int kind, uint32_t at, const char *name);
+
+int rt_isr_call(CpuState *c, GuestFn handler);
+int rt_isr_depth();
+void rt_isr_unwind();
+// Back to no handler running (a fresh machine).
+void rt_isr_reset();
+
+void rt_poll_slow(CpuState *c, uint32_t at);
+
+// The poll budget at a backward jump or a jump through a table.
+inline void rt_poll_tick(CpuState *c, uint32_t at) {
+  int v = rt_poll_countdown;
+  rt_poll_countdown = v - 1;
+  if (v <= 1) rt_poll_slow(c, at);
+}
+
+void log_call(CpuState *c, uint16_t seg, uint16_t off, const char *name);
+
+// A far call as translated code makes it: push the argument words (first
+// argument lowest), call the routine at image seg:off returning to the
+// caller's cs:retoff, then remove the arguments as the caller does.
+int rt_call_args(CpuState *c, GuestFn fn, uint16_t seg, uint16_t off, uint16_t retoff,
+                 std::initializer_list<uint16_t> args);
+
+// Image address of seg:off, for faults and poll points.
+constexpr uint32_t image_addr(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off; }
+
+// The translated routines; defined with the game.
+void recomp_register_all();

@@ -1,0 +1,141 @@
+#include "tests/support/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+#include "runtime/memory.h"
+#include "runtime/unwind.h"
+
+namespace {
+
+constexpr int kMaxFakes = 128;
+
+struct FakeSlot {
+  KitFake fake;
+  int nargs = 0;
+};
+
+std::deque<FakeSlot> g_fakes;
+std::function<void(CpuState *, uint32_t)> g_poll;
+int g_poll_limit;
+int g_poll_count;
+
+int fake_run(int index, CpuState *c) {
+  FakeSlot &slot = g_fakes[index];
+  KitCall call;
+  for (int i = 0; i < slot.nargs; ++i) call.args.push_back(farg16(c, i));
+  call.cpu = *c;
+  call.isr_depth = rt_isr_depth();
+  slot.fake.calls.push_back(call);
+  if (slot.fake.set_ax) c->ax = slot.fake.ax;
+  if (slot.fake.action) slot.fake.action(c);
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
+
+template <int N>
+int fake_tramp(CpuState *c) {
+  return fake_run(N, c);
+}
+
+template <int... I>
+constexpr std::array<GuestFn, sizeof...(I)> make_tramps(std::integer_sequence<int, I...>) {
+  return {&fake_tramp<I>...};
+}
+
+const auto kTramps = make_tramps(std::make_integer_sequence<int, kMaxFakes>{});
+
+[[noreturn]] void kit_trap(int kind) { throw KitTrap{kind}; }
+
+void kit_poll(CpuState *c, uint32_t at) {
+  if (++g_poll_count > g_poll_limit) throw KitPollLimit{};
+  if (g_poll) g_poll(c, at);
+}
+
+}  // namespace
+
+void kit_reset() {
+  mem_reset();
+  g_mem_writes = 0;
+  g_load_seg = 0x0800;
+  g_far_init = 0;
+  g_fakes.clear();
+  g_poll = nullptr;
+  g_poll_count = 0;
+  g_poll_limit = 0;
+  rt_call_hook = nullptr;
+  rt_call_log = nullptr;
+  rt_poll_fn = nullptr;
+  rt_trap = kit_trap;
+  rt_poll_countdown = rt_poll_interval;
+  rt_isr_reset();
+  std::memset(&g_cpu, 0, sizeof g_cpu);
+  g_cpu.ss = kKitStackSeg;
+  g_cpu.sp = kKitStackTop;
+  g_cpu.ds = g_cpu.es = kKitDataSeg;
+  g_cpu.cs = g_load_seg;
+  g_cpu.ifl = 1;
+}
+
+KitFake &kit_fake(uint16_t seg, uint16_t off, int nargs, uint32_t flags, const char *name) {
+  int index = static_cast<int>(g_fakes.size());
+  if (index >= kMaxFakes) throw std::runtime_error("too many fakes");
+  g_fakes.emplace_back();
+  g_fakes.back().nargs = nargs;
+  far_register_flags(seg, off, kTramps[index], name, flags);
+  return g_fakes.back().fake;
+}
+
+int kit_call(uint16_t seg, uint16_t off, std::initializer_list<uint16_t> args) {
+  return rt_call_args(&g_cpu, nullptr, seg, off, 0x0000, args);
+}
+
+void kit_set_poll(std::function<void(CpuState *, uint32_t)> fn, int limit) {
+  g_poll = std::move(fn);
+  g_poll_limit = limit;
+  g_poll_count = 0;
+  rt_poll_fn = kit_poll;
+}
+
+int kit_poll_count() { return g_poll_count; }
+
+std::string kit_stderr_of(const std::function<void()> &fn) {
+  testing::internal::CaptureStderr();
+  try {
+    fn();
+  } catch (...) {
+    testing::internal::GetCapturedStderr();
+    throw;
+  }
+  return testing::internal::GetCapturedStderr();
+}
+
+void kit_poke(uint16_t seg, uint16_t off, const std::vector<uint8_t> &bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) wr8(seg, static_cast<uint16_t>(off + i), bytes[i]);
+}
+
+std::vector<uint8_t> kit_peek(uint16_t seg, uint16_t off, size_t n) {
+  std::vector<uint8_t> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = rd8(seg, static_cast<uint16_t>(off + i));
+  return out;
+}
+
+void kit_poke_str(uint16_t seg, uint16_t off, const std::string &s) {
+  std::vector<uint8_t> b(s.begin(), s.end());
+  b.push_back(0);
+  kit_poke(seg, off, b);
+}
+
+std::string kit_peek_str(uint16_t seg, uint16_t off, size_t max) {
+  std::string s;
+  for (size_t i = 0; i < max; ++i) {
+    uint8_t b = rd8(seg, static_cast<uint16_t>(off + i));
+    if (!b) break;
+    s.push_back(static_cast<char>(b));
+  }
+  return s;
+}
