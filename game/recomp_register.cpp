@@ -1,5 +1,7 @@
 // The one list of translated routines, by image address in ascending order.
 // Interrupt handlers carry flag 1 so the dispatcher runs them as handlers.
+#include "game/flow/flow.h"
+#include "game/system/system.h"
 #include "runtime/registry.h"
 
 namespace {
@@ -14,7 +16,15 @@ struct RecompRow {
 #define KEZ_ROUTINE(seg, off, fl) {0x##seg, 0x##off, f_##seg##_##off, "f_" #seg "_" #off, fl}
 
 const RecompRow kRoutines[] = {
-    {0, 0, nullptr, nullptr, 0},
+    KEZ_ROUTINE(0000, 0000, 0),
+    KEZ_ROUTINE(0000, 00D8, 0),
+    KEZ_ROUTINE(0000, 0118, 0),
+    KEZ_ROUTINE(04A4, 11C6, 0),
+    KEZ_ROUTINE(04A4, 11DF, 0),
+    KEZ_ROUTINE(04A4, 125E, 0),
+    KEZ_ROUTINE(116B, 0004, 0),
+    KEZ_ROUTINE(116B, 05F9, 0),
+    KEZ_ROUTINE(116B, 0DE9, 0),
 };
 
 #undef KEZ_ROUTINE
@@ -22,6 +32,5 @@ const RecompRow kRoutines[] = {
 }  // namespace
 
 void recomp_register_all() {
-  for (const RecompRow &r : kRoutines)
-    if (r.fn) far_register_flags(r.seg, r.off, r.fn, r.name, r.flags);
+  for (const RecompRow &r : kRoutines) far_register_flags(r.seg, r.off, r.fn, r.name, r.flags);
 }

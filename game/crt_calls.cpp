@@ -1,0 +1,90 @@
+#include "game/crt_calls.h"
+
+namespace {
+
+constexpr uint16_t kExit = 0x01DF, kFclose = 0x06A6, kFopen = 0x07A0, kFread = 0x07BC, kFwrite = 0x092E,
+                   kPuts = 0x0AC6, kFmalloc = 0x19CC, kFfree = 0x19D2, kFmsize = 0x1C92, kFstrcpy = 0x1CE6,
+                   kFseek = 0x1D7C, kFmemmove = 0x2020, kFmemset = 0x2148, kDosAllocmem = 0x224C, kFindfirst = 0x229F,
+                   kLmul = 0x2386;
+
+int crt(CpuState *c, uint16_t off, std::initializer_list<uint16_t> args) {
+  return game_call(c, nullptr, kCrtSeg, off, args);
+}
+
+uint16_t lo(int32_t v) { return static_cast<uint16_t>(v); }
+uint16_t hi(int32_t v) { return static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16); }
+
+}  // namespace
+
+void crt_exit(CpuState *c, int16_t status) { crt(c, kExit, {static_cast<uint16_t>(status)}); }
+
+FarPtr crt_fopen(CpuState *c, FarPtr name, FarPtr mode) {
+  crt(c, kFopen, {name.off, name.seg, mode.off, mode.seg});
+  return far_from_dxax(c);
+}
+
+uint16_t crt_fread(CpuState *c, FarPtr buf, uint16_t size, uint16_t count, FarPtr file) {
+  crt(c, kFread, {buf.off, buf.seg, size, count, file.off, file.seg});
+  return c->ax;
+}
+
+uint16_t crt_fwrite(CpuState *c, FarPtr buf, uint16_t size, uint16_t count, FarPtr file) {
+  crt(c, kFwrite, {buf.off, buf.seg, size, count, file.off, file.seg});
+  return c->ax;
+}
+
+uint16_t crt_fseek(CpuState *c, FarPtr file, int32_t offset, uint16_t origin) {
+  crt(c, kFseek, {file.off, file.seg, lo(offset), hi(offset), origin});
+  return c->ax;
+}
+
+uint16_t crt_fclose(CpuState *c, FarPtr file) {
+  crt(c, kFclose, {file.off, file.seg});
+  return c->ax;
+}
+
+void crt_puts(CpuState *c, FarPtr text) { crt(c, kPuts, {text.off, text.seg}); }
+
+FarPtr crt_fmalloc(CpuState *c, uint16_t size) {
+  crt(c, kFmalloc, {size});
+  return far_from_dxax(c);
+}
+
+void crt_ffree(CpuState *c, FarPtr p) { crt(c, kFfree, {p.off, p.seg}); }
+
+uint16_t crt_fmsize(CpuState *c, FarPtr p) {
+  crt(c, kFmsize, {p.off, p.seg});
+  return c->ax;
+}
+
+FarPtr crt_fstrcpy(CpuState *c, FarPtr dst, FarPtr src) {
+  crt(c, kFstrcpy, {dst.off, dst.seg, src.off, src.seg});
+  return far_from_dxax(c);
+}
+
+FarPtr crt_fmemmove(CpuState *c, FarPtr dst, FarPtr src, uint16_t count) {
+  crt(c, kFmemmove, {dst.off, dst.seg, src.off, src.seg, count});
+  return far_from_dxax(c);
+}
+
+FarPtr crt_fmemset(CpuState *c, FarPtr dst, uint8_t value, uint16_t count) {
+  crt(c, kFmemset, {dst.off, dst.seg, value, count});
+  return far_from_dxax(c);
+}
+
+uint16_t crt_dos_allocmem(CpuState *c, uint16_t paras, FarPtr seg_out) {
+  crt(c, kDosAllocmem, {paras, seg_out.off, seg_out.seg});
+  return c->ax;
+}
+
+uint16_t crt_findfirst(CpuState *c, FarPtr path, uint16_t attributes, FarPtr find_data) {
+  crt(c, kFindfirst, {path.off, path.seg, attributes, find_data.off, find_data.seg});
+  return c->ax;
+}
+
+int32_t crt_lmul(CpuState *c, int32_t a, int32_t b) {
+  // The long multiply removes its own eight bytes of arguments.
+  for (uint16_t w : {hi(b), lo(b), hi(a), lo(a)}) push16(c, w);
+  rt_call_far(c, nullptr, kCrtSeg, kLmul, c->cs, 0);
+  return static_cast<int32_t>((uint32_t(c->dx) << 16) | c->ax);
+}

@@ -1,0 +1,26 @@
+// The game's far calls of its run-time library, at the library's entry
+// addresses in image segment 134D. Each pushes the arguments as the DOS
+// code did, calls through the dispatcher and returns AX or DX:AX.
+#pragma once
+#include <cstdint>
+
+#include "game/guest.h"
+
+constexpr uint16_t kCrtSeg = 0x134D;
+
+void crt_exit(CpuState *c, int16_t status);
+FarPtr crt_fopen(CpuState *c, FarPtr name, FarPtr mode);
+uint16_t crt_fread(CpuState *c, FarPtr buf, uint16_t size, uint16_t count, FarPtr file);
+uint16_t crt_fwrite(CpuState *c, FarPtr buf, uint16_t size, uint16_t count, FarPtr file);
+uint16_t crt_fseek(CpuState *c, FarPtr file, int32_t offset, uint16_t origin);
+uint16_t crt_fclose(CpuState *c, FarPtr file);
+void crt_puts(CpuState *c, FarPtr text);
+FarPtr crt_fmalloc(CpuState *c, uint16_t size);
+void crt_ffree(CpuState *c, FarPtr p);
+uint16_t crt_fmsize(CpuState *c, FarPtr p);
+FarPtr crt_fstrcpy(CpuState *c, FarPtr dst, FarPtr src);
+FarPtr crt_fmemmove(CpuState *c, FarPtr dst, FarPtr src, uint16_t count);
+FarPtr crt_fmemset(CpuState *c, FarPtr dst, uint8_t value, uint16_t count);
+uint16_t crt_dos_allocmem(CpuState *c, uint16_t paras, FarPtr seg_out);
+uint16_t crt_findfirst(CpuState *c, FarPtr path, uint16_t attributes, FarPtr find_data);
+int32_t crt_lmul(CpuState *c, int32_t a, int32_t b);

@@ -1,0 +1,7 @@
+// Translated routines of the game flow.
+#pragma once
+#include "runtime/cpu.h"
+
+int f_0000_0000(CpuState *c);  // build the sprite animation links
+int f_0000_00D8(CpuState *c);  // still frames first..last
+int f_0000_0118(CpuState *c);  // loop first..last
