@@ -11,3 +11,13 @@ constexpr GuestLoc song_wanted{kFarSeg, 0x300C};
 inline GuestFar song_block(int n) { return GuestFar{song_data.at(static_cast<uint32_t>(n) * 4)}; }
 
 }  // namespace sndv
+
+namespace sndv {
+
+// 0 none, 1 PC speaker, 2 AdLib, 3 MT-32, 4 SC-55.
+constexpr GuestU8 music_device{{kFarSeg, 0x452A}};
+constexpr uint8_t kDeviceNone = 0, kDeviceSpeaker = 1, kDeviceAdlib = 2, kDeviceMt32 = 3, kDeviceSc55 = 4;
+// 1 while digitised voices are off.
+constexpr GuestU8 voice_off{{kDataSeg, 0x0B62}};
+
+}  // namespace sndv
