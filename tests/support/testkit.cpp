@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "runtime/memory.h"
+#include "runtime/ports.h"
 #include "runtime/unwind.h"
+#include "runtime/vga.h"
 
 namespace {
 
@@ -51,6 +53,18 @@ const auto kTramps = make_tramps(std::make_integer_sequence<int, kMaxFakes>{});
 
 [[noreturn]] void kit_trap(int kind) { throw KitTrap{kind}; }
 
+// The port state is never reset in a run; each test starts from power-on.
+void kit_reset_ports() {
+  for (auto &reload : g_io.pit_reload) reload = 0;
+  g_io.port61 = 0;
+  std::memset(g_io.pit_hilo, 0, sizeof g_io.pit_hilo);
+  std::memset(g_io.pit_mode, 0, sizeof g_io.pit_mode);
+  g_io.pic_mask = g_io.kbd_data = 0;
+  g_io.opl_index = 0;
+  g_io.unhandled = 0;
+  g_io.trace = nullptr;
+}
+
 void kit_poll(CpuState *c, uint32_t at) {
   if (++g_poll_count > g_poll_limit) throw KitPollLimit{};
   if (g_poll) g_poll(c, at);
@@ -60,6 +74,9 @@ void kit_poll(CpuState *c, uint32_t at) {
 
 void kit_reset() {
   mem_reset();
+  g_vga.status_hook = nullptr;
+  vga_reset(&g_vga);
+  kit_reset_ports();
   g_mem_writes = 0;
   g_load_seg = 0x0800;
   g_far_init = 0;

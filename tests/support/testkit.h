@@ -23,7 +23,7 @@ struct KitTrap {
 // The scripted poll ran more often than the test allowed: a wait that never ends.
 struct KitPollLimit {};
 
-// Resets memory, registry, CPU, hooks, counters and nesting; loads the
+// Resets memory, VGA, ports, registry, CPU, hooks, counters and nesting; loads the
 // machine at segment 0800h and points rt_trap at a thrower of KitTrap.
 void kit_reset();
 
