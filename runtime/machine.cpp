@@ -50,12 +50,16 @@ void wr_far_ptr(uint16_t seg, uint16_t at, uint16_t off, uint16_t ptr_seg) {
   wr16(seg, static_cast<uint16_t>(at + 2), ptr_seg);
 }
 
+// Writes the text with its zero byte; returns the offset behind it.
 uint16_t wr_text(uint16_t seg, uint16_t at, const char *s) {
-  do wr8(seg, at++, static_cast<uint8_t>(*s));
-  while (*s++);
-  return at;
+  for (;; ++s) {
+    wr8(seg, at++, static_cast<uint8_t>(*s));
+    if (!*s) return at;
+  }
 }
 
+// The first registration of an address wins, so natives stand before any
+// translated routine at the same address; the call hook comes last.
 void machine_register() {
   recomp_register_all();
 }
@@ -104,7 +108,8 @@ int machine_start(const char *exe_path, [[maybe_unused]] const char *game_dir, c
   if (mz_load(exe_path, kLoadSeg, tail, &info) != 0) return 1;
   if (verbose)
     std::fprintf(stderr, "loaded %s at %04X: %u bytes, %u relocs; heap %04X-9FFF\n", exe_path ? exe_path : "",
-                 kLoadSeg, static_cast<unsigned>(info.image_bytes), static_cast<unsigned>(info.relocs), info.heap_start);
+                 kLoadSeg, static_cast<unsigned>(info.image_bytes), static_cast<unsigned>(info.relocs),
+                 info.heap_start);
   heap_init(info.heap_start, kDosMemTop);
   machine_register();
   return 0;
