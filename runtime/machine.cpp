@@ -10,6 +10,7 @@
 #include "runtime/memory.h"
 #include "runtime/registry.h"
 #include "runtime/unwind.h"
+#include "runtime/vga.h"
 
 int g_exit_code;
 
@@ -61,6 +62,7 @@ uint16_t wr_text(uint16_t seg, uint16_t at, const char *s) {
 // The first registration of an address wins, so natives stand before any
 // translated routine at the same address; the call hook comes last.
 void machine_register() {
+  natives_register();
   recomp_register_all();
 }
 
@@ -104,6 +106,7 @@ void on_exit_request(int status) {
 
 int machine_start(const char *exe_path, [[maybe_unused]] const char *game_dir, const char *tail, bool verbose) {
   mem_reset();
+  vga_reset(&g_vga);
   LoadInfo info;
   if (mz_load(exe_path, kLoadSeg, tail, &info) != 0) return 1;
   if (verbose)

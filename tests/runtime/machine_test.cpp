@@ -7,6 +7,7 @@
 #include "runtime/heap.h"
 #include "runtime/machine.h"
 #include "runtime/memory.h"
+#include "runtime/vga.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -101,6 +102,7 @@ TEST_F(MachineTest, NoArgBlockWithoutHeapRoom) {
 }
 
 TEST_F(MachineTest, StartUpLoadsTheImageAndSetsUpTheHeap) {
+  g_vga.dac_mask = 0;
   std::string err = kit_stderr_of([] { ASSERT_EQ(machine_start("no/such.exe", "", " a v", true), 0); });
   EXPECT_EQ(err, "loaded no/such.exe at 0800: 118640 bytes, 0 relocs; heap 38CD-9FFF\n");
   EXPECT_EQ(g_load_seg, 0x0800);
@@ -108,6 +110,9 @@ TEST_F(MachineTest, StartUpLoadsTheImageAndSetsUpTheHeap) {
   EXPECT_EQ(kit_peek_str(0x07F0, 0x81), " a v\r");
   EXPECT_EQ(heap_largest_free(), 0xA000 - 0x38CD);
   EXPECT_EQ(heap_alloc_paras(320), 0x38CD);
+  EXPECT_EQ(g_vga.dac_mask, 0xFF);
+  EXPECT_NE(far_lookup(0x0800 + 0x04A4, 0x00A2), nullptr);  // natives under image segments
+  EXPECT_NE(far_lookup(0x0800, 0x0175), nullptr);
 }
 
 TEST_F(MachineTest, RejectedExecutableEndsStartUpWithStatusOne) {
