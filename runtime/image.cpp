@@ -11,6 +11,10 @@ namespace {
 
 const ImageTable *const kImageTables[] = {
     &kRuntimeImageRows,
+    &kSystemImageRows,
+    &kFlowImageRows,
+    &kWorldImageRows,
+    &kSoundImageRows,
 };
 
 bool g_image_built;
@@ -37,6 +41,12 @@ std::string row_misplaced(const ImageRow &r) {
 std::vector<uint8_t> image_u8(uint8_t v) { return {v}; }
 
 std::vector<uint8_t> image_u16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+
+std::vector<uint8_t> image_text(const char *text) {
+  std::vector<uint8_t> bytes(text, text + std::strlen(text));
+  bytes.push_back(0);
+  return bytes;
+}
 
 std::vector<uint8_t> image_u32(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),

@@ -28,10 +28,16 @@ struct ImageTable {
 
 // One table per subsystem; the builder lists them all in image.cpp.
 extern const ImageTable kRuntimeImageRows;
+extern const ImageTable kSystemImageRows;
+extern const ImageTable kFlowImageRows;
+extern const ImageTable kWorldImageRows;
+extern const ImageTable kSoundImageRows;
 
 std::vector<uint8_t> image_u8(uint8_t v);
 std::vector<uint8_t> image_u16(uint16_t v);
 std::vector<uint8_t> image_u32(uint32_t v);
+// A NUL-terminated text.
+std::vector<uint8_t> image_text(const char *text);
 
 extern uint8_t g_game_image[kGameImageBytes];
 

@@ -1,0 +1,74 @@
+// The enemy type table in the built-in image: first sprite, hit points,
+// fire pattern and animation frame count of each of the 38 types.
+#include "runtime/image.h"
+
+namespace {
+
+struct EnemyTypeRow {
+  uint16_t first_sprite;
+  uint16_t hit_points;
+  uint8_t fire_pattern;
+  uint8_t frame_count;
+};
+
+constexpr EnemyTypeRow kEnemyTypes[] = {
+    {0x34, 1, 0, 4},  // type 0x00
+    {0x4B, 2, 1, 2},  // type 0x01
+    {0x4F, 3, 4, 1},  // type 0x02
+    {0x50, 5, 0, 2},  // type 0x03
+    {0x52, 1, 4, 1},  // type 0x04
+    {0x53, 1, 1, 1},  // type 0x05
+    {0x54, 1, 0, 1},  // type 0x06
+    {0x55, 1, 0, 1},  // type 0x07
+    {0x56, 2, 1, 1},  // type 0x08
+    {0x27, 2, 6, 2},  // type 0x09
+    {0x29, 1, 0, 1},  // type 0x0A
+    {0x2A, 2, 1, 1},  // type 0x0B
+    {0x2B, 3, 4, 1},  // type 0x0C
+    {0x2C, 5, 5, 1},  // type 0x0D
+    {0x2D, 3, 4, 1},  // type 0x0E
+    {0x2E, 1, 0, 2},  // type 0x0F
+    {0x30, 1, 0, 1},  // type 0x10
+    {0x31, 1, 0, 1},  // type 0x11
+    {0x32, 2, 1, 2},  // type 0x12
+    {0x38, 2, 1, 2},  // type 0x13
+    {0x3A, 1, 0, 1},  // type 0x14
+    {0x3B, 2, 1, 2},  // type 0x15
+    {0x3D, 3, 4, 2},  // type 0x16
+    {0x3F, 5, 0, 1},  // type 0x17
+    {0x40, 1, 4, 1},  // type 0x18
+    {0x41, 1, 1, 4},  // type 0x19
+    {0x45, 1, 2, 4},  // type 0x1A
+    {0x49, 50, 1, 1},  // type 0x1B
+    {0x4A, 50, 1, 1},  // type 0x1C
+    {0x07, 200, 3, 2},  // type 0x1D
+    {0x09, 200, 3, 1},  // type 0x1E
+    {0x0A, 200, 3, 1},  // type 0x1F
+    {0x0B, 300, 7, 1},  // type 0x20
+    {0x0C, 120, 9, 4},  // type 0x21
+    {0x6D, 3, 10, 2},  // type 0x22
+    {0xC5, 60, 10, 1},  // type 0x23
+    {0x6A, 20, 14, 1},  // type 0x24
+    {0x4D, 44, 7, 1},  // type 0x25
+};
+
+std::vector<uint8_t> enemy_type_bytes() {
+  std::vector<uint8_t> out;
+  for (const EnemyTypeRow &t : kEnemyTypes) {
+    for (uint16_t w : {t.first_sprite, t.hit_points}) {
+      out.push_back(static_cast<uint8_t>(w));
+      out.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    out.push_back(t.fire_pattern);
+    out.push_back(t.frame_count);
+  }
+  return out;
+}
+
+const ImageRow kRows[] = {
+    {kImageDataSeg, 0x010C, "enemy_types", enemy_type_bytes()},
+};
+
+}  // namespace
+
+const ImageTable kWorldImageRows = {"world", kRows, sizeof kRows / sizeof kRows[0]};
