@@ -25,7 +25,7 @@ uint16_t sprite_size(int id) {
   game_call(c, nullptr, 0x04A4, 0x1107);
   FarPtr msg = guest_stack_text(c, "MEMORY ALLOCATION ERROR-Dest");
   game_call(c, nullptr, 0x116B, 0x089D, {0, kLoadErrorY, kLoadErrorColour, msg.off, msg.seg});
-  game_call(c, nullptr, 0x04A4, 0x0C33);
+  game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
   throw std::logic_error("quit routine returned");
 }
 
@@ -33,7 +33,7 @@ uint16_t sprite_size(int id) {
 // routine so that the high scores are still written.
 [[noreturn]] void sprite_file_gone(CpuState *c) {
   crt_puts(c, guest_stack_text(c, "vsprite.pat file not found !!\n"));
-  game_call(c, nullptr, 0x04A4, 0x0C33);
+  game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
   throw std::logic_error("quit routine returned");
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include "runtime/cpu.h"
 
+int f_04A4_000E(CpuState *c);  // start-up
+int f_04A4_0C33(CpuState *c);  // quit
 int f_04A4_11C6(CpuState *c);  // free sprites and songs
 int f_04A4_11DF(CpuState *c);  // free sprites
 int f_04A4_125E(CpuState *c);  // free songs

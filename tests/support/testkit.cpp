@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 
 #include "runtime/memory.h"
@@ -22,6 +23,8 @@ struct FakeSlot {
 };
 
 std::deque<FakeSlot> g_fakes;
+// Calls taken over through the call hook: image address -> fake index.
+std::map<uint32_t, int> g_intercepts;
 std::function<void(CpuState *, uint32_t)> g_poll;
 int g_poll_limit;
 int g_poll_count;
@@ -81,6 +84,7 @@ void kit_reset() {
   g_load_seg = 0x0800;
   g_far_init = 0;
   g_fakes.clear();
+  g_intercepts.clear();
   g_poll = nullptr;
   g_poll_count = 0;
   g_poll_limit = 0;
@@ -104,6 +108,26 @@ KitFake &kit_fake(uint16_t seg, uint16_t off, int nargs, uint32_t flags, const c
   g_fakes.emplace_back();
   g_fakes.back().nargs = nargs;
   far_register_flags(seg, off, kTramps[index], name, flags);
+  return g_fakes.back().fake;
+}
+
+namespace {
+
+int kit_hook(CpuState *c, int, uint16_t seg, uint16_t off) {
+  auto it = g_intercepts.find(image_addr(seg, off));
+  if (it == g_intercepts.end()) return 0;
+  fake_run(it->second, c);
+  return 1;
+}
+
+}  // namespace
+
+KitFake &kit_intercept(uint16_t seg, uint16_t off, int nargs) {
+  int index = static_cast<int>(g_fakes.size());
+  g_fakes.emplace_back();
+  g_fakes.back().nargs = nargs;
+  g_intercepts[image_addr(seg, off)] = index;
+  rt_call_hook = kit_hook;
   return g_fakes.back().fake;
 }
 

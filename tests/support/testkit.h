@@ -44,6 +44,10 @@ struct KitFake {
 // It records `nargs` argument words, runs its action and returns as RETF does.
 KitFake &kit_fake(uint16_t seg, uint16_t off, int nargs = 4, uint32_t flags = 0, const char *name = "fake");
 
+// Takes over every far call of image seg:off through the call hook, also
+// when the caller passes the target's function: records like kit_fake.
+KitFake &kit_intercept(uint16_t seg, uint16_t off, int nargs = 4);
+
 // Far-calls image seg:off through the dispatcher with the argument words
 // pushed (first lowest) and removes them afterwards, as translated code does.
 int kit_call(uint16_t seg, uint16_t off, std::initializer_list<uint16_t> args = {});

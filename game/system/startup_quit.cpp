@@ -1,0 +1,44 @@
+// The game's start-up (data, handlers, voice and music, display mode,
+// palette, intro) and its one orderly way out (handlers off, high scores
+// written, exit).
+#include "game/crt_calls.h"
+#include "game/system/system.h"
+#include "game/system/system_vars.h"
+
+namespace {
+
+constexpr uint16_t kFadeToBlack = 1;
+constexpr uint16_t kPaletteColours = 256;
+constexpr uint16_t kTextMode = 3;
+
+}  // namespace
+
+int f_04A4_000E(CpuState *c) {
+  game_call(c, f_116B_0004, 0x116B, 0x0004);
+  game_call(c, nullptr, 0x0E0C, 0x0008);  // game timer handler
+  game_call(c, nullptr, 0x0C6A, 0x0006);  // game keyboard handler
+  game_call(c, nullptr, 0x113E, 0x0002);  // voice set-up
+  game_call(c, nullptr, 0x030C, 0x141C);  // music device set-up
+  game_call(c, nullptr, 0x04A4, 0x00A2);  // unchained 320x200
+  FarPtr pal = sysv::palette.get();
+  game_call(c, nullptr, 0x04A4, 0x0B74, {pal.off, pal.seg, 0, kPaletteColours});
+  game_call(c, nullptr, 0x04A4, 0x0CCA, {kFadeToBlack});
+  game_call(c, nullptr, 0x0FD8, 0x000E);  // intro
+  game_call(c, nullptr, 0x04A4, 0x0CCA, {kFadeToBlack});
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
+
+int f_04A4_0C33(CpuState *c) {
+  game_call(c, nullptr, 0x04A4, 0x0C1F, {kTextMode});
+  game_call(c, nullptr, 0x030C, 0x00D5);  // music and voice off
+  game_call(c, nullptr, 0x0C6A, 0x0110);  // keyboard vector back
+  game_call(c, nullptr, 0x0E0C, 0x0053);  // timer vector back
+  FarPtr name = guest_stack_text(c, "score.dat");
+  FarPtr mode = guest_stack_text(c, "wb");
+  sysv::data_file.set(crt_fopen(c, name, mode));
+  crt_fwrite(c, sysv::high_scores.loc.ptr(), sysv::kHighScoreBytes, sysv::kHighScoreCount, sysv::data_file.get());
+  crt_fclose(c, sysv::data_file.get());
+  crt_exit(c, 0);
+  return 0;
+}
