@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/blit.h"
+#include "runtime/loader.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/registry.h"
@@ -558,6 +559,18 @@ TEST_F(BlitTest, VariablesLiveInTheBlitterSegment) {
   BlitClip clip = blit_clip();
   EXPECT_EQ(clip.x_min, -3);
   EXPECT_EQ(clip.y_max, 180);
+}
+
+TEST_F(BlitTest, BuiltInImageGivesTheVariablesTheirFirstValues) {
+  mem_reset();
+  ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
+  EXPECT_EQ(blit_draw_page(), kPageB);
+  BlitClip clip = blit_clip();
+  EXPECT_EQ(clip.x_min, 0);
+  EXPECT_EQ(clip.x_max, 320);
+  EXPECT_EQ(clip.y_min, 0);
+  EXPECT_EQ(clip.y_max, 200);
+  EXPECT_EQ(blit_draw_mode(), 0);
 }
 
 }  // namespace
