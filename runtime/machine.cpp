@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/blit.h"
 #include "runtime/cpu.h"
 #include "runtime/heap.h"
 #include "runtime/image.h"
@@ -63,6 +64,7 @@ uint16_t wr_text(uint16_t seg, uint16_t at, const char *s) {
 // translated routine at the same address; the call hook comes last.
 void machine_register() {
   natives_register();
+  blit_10a7_register();
   recomp_register_all();
 }
 
