@@ -6,7 +6,7 @@
 
 #include "runtime/cpu.h"
 
-constexpr uint16_t kCrtSeg = 0x134D;
+constexpr uint16_t kCrtCodeSeg = 0x134D;
 constexpr int kCrtStreams = 20;
 
 // GuestFile: 16 bytes per stream slot, back to back in one heap block.

@@ -135,7 +135,7 @@ void write_find_data(uint32_t p, const char *path, const struct stat &st) {
 }  // namespace
 
 void crt_register() {
-  for (const CrtRow &r : kCrtRows) far_register(kCrtSeg, r.off, r.fn, r.name);
+  for (const CrtRow &r : kCrtRows) far_register(kCrtCodeSeg, r.off, r.fn, r.name);
 }
 
 // Without its block (a heap that cannot give 320 bytes) no stream opens, so

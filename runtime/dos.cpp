@@ -9,6 +9,7 @@
 
 #include "runtime/host_file.h"
 #include "runtime/memory.h"
+#include "runtime/vga.h"
 
 void (*dos_exit_hook)(int status);
 
@@ -283,7 +284,7 @@ void bios_int10(CpuState *c) {
     c->ax = kMode13Cols40;
     set_hi8(&c->bx, 0);
   } else if (fn == kSetMode && (lo8(c->ax) & kModeMask) == kMode13) {
-    (void)0;  // XXX vga_set_mode13 once the VGA lands
+    vga_set_mode13(&g_vga);
   }
 }
 

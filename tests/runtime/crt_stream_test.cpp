@@ -37,7 +37,7 @@ class CrtStreamTest : public testing::Test {
   // Calls a native as translated code does and checks that it returned as
   // RETF does, leaving the caller to remove its arguments.
   uint16_t call(uint16_t off, std::initializer_list<uint16_t> args) {
-    kit_call(kCrtSeg, off, args);
+    kit_call(kCrtCodeSeg, off, args);
     EXPECT_EQ(g_cpu.sp, kKitStackTop) << std::hex << off;
     return g_cpu.ax;
   }
@@ -70,7 +70,7 @@ TEST_F(CrtStreamTest, StreamNativesAreRegisteredByName) {
               {kFindfirst, "_dos_findfirst"}};
   for (const Row &r : rows) {
     const char *name = nullptr;
-    EXPECT_NE(far_lookup_ex(static_cast<uint16_t>(g_load_seg + kCrtSeg), r.off, nullptr, &name), nullptr);
+    EXPECT_NE(far_lookup_ex(static_cast<uint16_t>(g_load_seg + kCrtCodeSeg), r.off, nullptr, &name), nullptr);
     EXPECT_STREQ(name, r.name);
   }
 }

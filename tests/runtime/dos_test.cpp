@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "runtime/dos.h"
 #include "runtime/memory.h"
 #include "runtime/unwind.h"
+#include "runtime/vga.h"
 #include "tests/runtime/game_folder.h"
 #include "tests/support/testkit.h"
 
@@ -379,6 +381,25 @@ TEST_F(DosTest, BiosReportsMode13AndIgnoresOtherFunctions) {
   CpuState before = g_cpu;
   EXPECT_EQ(kit_stderr_of([] { rt_interrupt(&g_cpu, 0x10); }), "");
   EXPECT_EQ(std::memcmp(&before, &g_cpu, sizeof before), 0);
+}
+
+TEST_F(DosTest, BiosSetsMode13OnlyWhenAskedForIt) {
+  struct Case {
+    uint16_t ax;
+    bool sets;
+  } cases[] = {{0x0013, true}, {0x0093, true}, {0x0003, false}, {0x0012, false}, {0x0113, false}};
+  for (const Case &k : cases) {
+    vga_reset(&g_vga);
+    vga_kez_set_mode_y(&g_vga);
+    std::memset(g_vga.planes, 0x5A, sizeof g_vga.planes);
+    auto want = std::make_unique<VgaState>(g_vga);
+    if (k.sets) vga_set_mode13(want.get());
+    g_cpu.ax = k.ax;
+    rt_interrupt(&g_cpu, 0x10);
+    EXPECT_EQ(std::memcmp(want.get(), &g_vga, sizeof g_vga), 0) << std::hex << k.ax;
+    EXPECT_EQ(g_cpu.ax, k.ax);
+  }
+  vga_reset(&g_vga);
 }
 
 }  // namespace
