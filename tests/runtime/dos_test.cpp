@@ -69,6 +69,21 @@ TEST(DosInit, GameFolderText) {
   dos_init(nullptr);
 }
 
+TEST_F(DosTest, GuestStringsAreCutToTheBufferAndWrapInTheSegment) {
+  kit_poke(kBufSeg, 0xFFFD, {'a', 'b', 'c'});
+  kit_poke_str(kBufSeg, 0, "def");
+  struct Case {
+    size_t size;
+    const char *got;
+  } cases[] = {{1, ""}, {2, "a"}, {4, "abc"}, {7, "abcdef"}, {100, "abcdef"}};
+  for (const Case &k : cases) {
+    char buf[100];
+    std::memset(buf, 'x', sizeof buf);
+    dos_read_cstr(kBufSeg, 0xFFFD, buf, k.size);
+    EXPECT_STREQ(buf, k.got) << k.size;
+  }
+}
+
 TEST_F(DosTest, NameResolutionStaysInTheFolderAndIgnoresCase) {
   folder.put("score.dat", "s");
   folder.put("KEZ.DAT", "k");
