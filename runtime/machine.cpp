@@ -5,6 +5,8 @@
 
 #include "runtime/blit.h"
 #include "runtime/cpu.h"
+#include "runtime/crt.h"
+#include "runtime/dos.h"
 #include "runtime/heap.h"
 #include "runtime/image.h"
 #include "runtime/loader.h"
@@ -65,6 +67,8 @@ uint16_t wr_text(uint16_t seg, uint16_t at, const char *s) {
 void machine_register() {
   natives_register();
   blit_10a7_register();
+  crt_register();
+  crt_init();
   recomp_register_all();
 }
 
@@ -106,7 +110,7 @@ void on_exit_request(int status) {
   throw RtExitRequest{status};
 }
 
-int machine_start(const char *exe_path, [[maybe_unused]] const char *game_dir, const char *tail, bool verbose) {
+int machine_start(const char *exe_path, const char *game_dir, const char *tail, bool verbose) {
   mem_reset();
   vga_reset(&g_vga);
   LoadInfo info;
@@ -115,6 +119,7 @@ int machine_start(const char *exe_path, [[maybe_unused]] const char *game_dir, c
     std::fprintf(stderr, "loaded %s at %04X: %u bytes, %u relocs; heap %04X-9FFF\n", exe_path ? exe_path : "",
                  kLoadSeg, static_cast<unsigned>(info.image_bytes), static_cast<unsigned>(info.relocs),
                  info.heap_start);
+  dos_init(game_dir);
   heap_init(info.heap_start, kDosMemTop);
   machine_register();
   return 0;
@@ -122,6 +127,7 @@ int machine_start(const char *exe_path, [[maybe_unused]] const char *game_dir, c
 
 int machine_run(const char *tail) {
   CpuState *c = &g_cpu;
+  dos_exit_hook = on_exit_request;
   machine_set_registers(c);
   machine_clear_bss(c);
   ArgBlock a = build_args(tail);

@@ -108,8 +108,9 @@ TEST_F(MachineTest, StartUpLoadsTheImageAndSetsUpTheHeap) {
   EXPECT_EQ(g_load_seg, 0x0800);
   EXPECT_EQ(rd32(kDs, 0x1518), 1u);
   EXPECT_EQ(kit_peek_str(0x07F0, 0x81), " a v\r");
-  EXPECT_EQ(heap_largest_free(), 0xA000 - 0x38CD);
-  EXPECT_EQ(heap_alloc_paras(320), 0x38CD);
+  // The run-time library's FILE block is the heap's first block.
+  EXPECT_EQ(heap_largest_free(), 0xA000 - 0x38E1);
+  EXPECT_EQ(heap_alloc_paras(512), 0x38E1);
   EXPECT_EQ(g_vga.dac_mask, 0xFF);
   EXPECT_NE(far_lookup(0x0800 + 0x04A4, 0x00A2), nullptr);  // natives under image segments
   EXPECT_NE(far_lookup(0x0800, 0x0175), nullptr);
@@ -142,7 +143,7 @@ TEST_F(MachineTest, MainRoutineEntersWithTheStartUpRegisters) {
   want.cs = 0x0800;
   want.ifl = 1;
   EXPECT_EQ(std::memcmp(&call.cpu, &want, sizeof want), 0);
-  EXPECT_EQ(call.args, (std::vector<uint16_t>{3, 0x0000, 0x38CD, 0x0010, 0x38CD}));
+  EXPECT_EQ(call.args, (std::vector<uint16_t>{3, 0x0000, 0x38E1, 0x0010, 0x38E1}));
   EXPECT_EQ(rd32(kDs, 0x2CBE - 14), 0u);  // return address 0000:0000
   EXPECT_EQ(g_cpu.sp, 0x2CBE - 10);
   EXPECT_EQ(g_cpu.cs, 0);

@@ -1,0 +1,72 @@
+// The DOS program's run-time library: native routines registered at its
+// entry points in image segment 134D, and the guest FILE records that its
+// stream natives hand out.
+#pragma once
+#include <cstdint>
+
+#include "runtime/cpu.h"
+
+constexpr uint16_t kCrtCodeSeg = 0x134D;
+constexpr int kCrtStreams = 20;
+
+// GuestFile: 16 bytes per stream slot, back to back in one heap block.
+constexpr uint16_t kGuestFileBytes = 16;
+constexpr uint16_t kGuestFileFlags = 10;
+constexpr uint16_t kGuestFileHandle = 11;
+constexpr uint8_t kGuestFileRead = 0x01;
+constexpr uint8_t kGuestFileWrite = 0x02;
+constexpr uint8_t kGuestFileEof = 0x10;
+constexpr uint8_t kGuestFileError = 0x20;
+
+// FindData written by _dos_findfirst.
+constexpr uint16_t kFindDataBytes = 43;
+constexpr uint16_t kFindDataAttr = 21;
+constexpr uint16_t kFindDataSize = 26;
+constexpr uint16_t kFindDataName = 30;
+
+// Segment of the GuestFile block; stream slot i is crt_file_seg:(16 * i).
+extern uint16_t crt_file_seg;
+
+// Registers every native at its image address.
+void crt_register();
+// Closes leftover streams and takes the GuestFile block, which must be the
+// first block of the DOS heap.
+void crt_init();
+
+// Files and streams.
+int s_fopen(CpuState *c);
+int s_fread(CpuState *c);
+int s_fwrite(CpuState *c);
+int s_fseek(CpuState *c);
+int s_fclose(CpuState *c);
+int s_puts(CpuState *c);
+int s_findfirst(CpuState *c);
+
+// Memory, strings and formatting.
+int s_fmalloc(CpuState *c);
+int s_ffree(CpuState *c);
+int s_fmsize(CpuState *c);
+int s_fstrcpy(CpuState *c);
+int s_fstrlen(CpuState *c);
+int s_sprintf(CpuState *c);
+int s_fmemmove(CpuState *c);
+int s_fmemset(CpuState *c);
+int s_abs(CpuState *c);
+int s_rand(CpuState *c);
+int s_dos_allocmem(CpuState *c);
+int s_fmemcpy(CpuState *c);
+
+// Exit, interrupts, ports and long arithmetic.
+int s_exit(CpuState *c);
+int s_inp(CpuState *c);
+int s_outp(CpuState *c);
+int s_chain_intr(CpuState *c);
+int s_getvect(CpuState *c);
+int s_setvect(CpuState *c);
+int s_disable(CpuState *c);
+int s_enable(CpuState *c);
+int s_ldiv(CpuState *c);
+int s_lmul(CpuState *c);
+int s_lrem(CpuState *c);
+int s_lshl(CpuState *c);
+int s_lshr(CpuState *c);
