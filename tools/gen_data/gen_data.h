@@ -27,11 +27,10 @@ enum Ramp : int {
     kPink = 192, kBrown = 208, kOlive = 224, kSteel = 240
 };
 constexpr int kWaterFirst = 9, kWaterLast = 13;
-Bytes palette_build();
 Bytes kezdat_build();
 
-// Sprites whose packed form is padded past the 64,000-byte work buffer.
-constexpr int kOversizedSprite = 38;
+// With oversized, one packed sprite is padded past the game's 64,000-byte
+// buffer for packed sprites.
 Bytes sprite_file_build(bool oversized);
 
 Bytes stage_file_build(bool all_empty);
@@ -40,11 +39,6 @@ enum class ScoreVariant { normal, one_record, name_without_nul };
 Bytes score_file_build(ScoreVariant variant);
 
 enum class SongDevice { speaker, fm, mt32, sc55 };
-constexpr int kSongCount = 20;
-Bytes song_build(int song, SongDevice device);
 Bytes song_bank_build(SongDevice device);
 
-constexpr int kVoiceClipCount = 18;
-extern const uint16_t kVoiceSizes[kVoiceClipCount];
-Bytes voice_clip_build(int clip);
 Bytes voice_file_build();

@@ -76,6 +76,17 @@ void append(Bytes &out, const Bytes &part)
     out.insert(out.end(), part.begin(), part.end());
 }
 
+Bytes palette_build()
+{
+    Bytes out;
+    for (const Rgb &c : kBasic)
+        out.insert(out.end(), {c.r, c.g, c.b});
+    for (const Rgb &top : kRampTop)
+        for (int t = 0; t < kRampShades; t++)
+            out.insert(out.end(), {shade(top.r, t), shade(top.g, t), shade(top.b, t)});
+    return out;
+}
+
 } // namespace
 
 void put16le(Bytes &out, unsigned v)
@@ -100,17 +111,6 @@ void put32be(Bytes &out, uint32_t v)
 {
     put16be(out, v >> 16);
     put16be(out, v & 0xFFFF);
-}
-
-Bytes palette_build()
-{
-    Bytes out;
-    for (const Rgb &c : kBasic)
-        out.insert(out.end(), {c.r, c.g, c.b});
-    for (const Rgb &top : kRampTop)
-        for (int t = 0; t < kRampShades; t++)
-            out.insert(out.end(), {shade(top.r, t), shade(top.g, t), shade(top.b, t)});
-    return out;
 }
 
 // Paths 1 and 2 have no steps (counts 00h and 80h); path 3 loops.

@@ -22,6 +22,7 @@ constexpr uint8_t kNoteOff = 0x80, kNoteOn = 0x90, kControl = 0xB0, kProgram = 0
 constexpr uint8_t kMeta = 0xFF, kSysex = 0xF0;
 constexpr uint8_t kMetaText = 0x01, kMetaName = 0x03, kMetaEnd = 0x2F, kMetaTempo = 0x51;
 constexpr uint8_t kMetaTimeSig = 0x58, kMetaKeySig = 0x59, kMetaSequencer = 0x7F;
+constexpr int kSongCount = kSongBankSongs;
 constexpr uint8_t kMelodyCh = 0, kBassCh = 1, kMidiDrumCh = 9, kFmKickCh = 6, kFmHatCh = 10;
 
 struct SongPlan {
@@ -129,6 +130,7 @@ Part conductor(int song, SongDevice device)
         setup_midi(p, device);
     if (plan.loops)
         add(p, plan.quarters * kQuarter / 2, 0, tempo_event(kLoopTempo));
+    // A meta event between channel events, where running status must restart.
     add(p, 1, 0, meta(kMetaText, {'k', 'e', 'z'}));
     return p;
 }

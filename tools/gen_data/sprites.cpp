@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kSpriteCount = 208;
 constexpr int kWorkBuffer = 64000; // the game's buffer for one packed sprite
+constexpr int kOversizedSprite = 38;
 constexpr int kMaxPacket = 127;
 constexpr uint8_t kRunBit = 0x80;
 constexpr uint8_t kWhite = kGrey + 15;

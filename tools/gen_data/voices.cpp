@@ -2,12 +2,13 @@
 // the game's clip size table says, holding generated tones.
 #include "gen_data.h"
 
+namespace {
+
+constexpr int kVoiceClipCount = 18;
 const uint16_t kVoiceSizes[kVoiceClipCount] = {
     17423, 14037, 16191, 17515, 17637, 17773, 19813, 16161, 6349,
     5603,  4233,  6855,  7237,  5823,  8131,  8155,  6521,  3533,
 };
-
-namespace {
 
 constexpr char kSignature[] = "Creative Voice File\x1A";
 constexpr unsigned kHeaderBytes = 26, kVersion = 0x010A, kCheckBase = 0x1234;
@@ -63,8 +64,6 @@ void put_header(Bytes &out)
     put16le(out, (~kVersion + kCheckBase) & 0xFFFF);
 }
 
-} // namespace
-
 // Three block layouts in turn: one sound block; sound, silence and more
 // sound; a repeated burst followed by a sound block.
 Bytes voice_clip_build(int clip)
@@ -98,6 +97,8 @@ Bytes voice_clip_build(int clip)
     out.push_back(kEnd);
     return out;
 }
+
+} // namespace
 
 Bytes voice_file_build()
 {
