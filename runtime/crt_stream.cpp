@@ -106,9 +106,10 @@ int stream_open(const char *name, const char *mode) {
   if (dos_resolve(name, path, sizeof path, !may_create) < 0) return -1;
   char hmode[kHostModeMax + 2];
   host_mode(mode, hmode);
-  FILE *f = std::fopen(path, hmode);
-  if (!f) return -1;
-  crt_files[slot] = HostFile{f, kHostFileIdle};
+  // A stream that empties its file (the high-score table at quit) replaces
+  // it only once it is completely written.
+  bool replaces = std::strchr(mode, 'w') != nullptr;
+  if (host_file_open(&crt_files[slot], path, hmode, replaces) < 0) return -1;
   uint16_t rec = record_off(slot);
   zero_guest(crt_file_seg, rec, kGuestFileBytes);
   wr8(crt_file_seg, static_cast<uint16_t>(rec + kGuestFileFlags), mode_flags(mode));

@@ -243,9 +243,8 @@ int dos_open(const char *dos_path, uint8_t access, int create) {
   if (dos_resolve(dos_path, path, sizeof path, !create) < 0) return -kDosErrNotFound;
   int h = lowest_free_handle();
   if (h < 0) return -kDosErrTooMany;
-  FILE *f = std::fopen(path, host_mode(access, create));
-  if (!f) return create ? -kDosErrPath : -kDosErrNotFound;
-  g_handles[h] = HostFile{f, kHostFileIdle};
+  if (host_file_open(&g_handles[h], path, host_mode(access, create), false) < 0)
+    return create ? -kDosErrPath : -kDosErrNotFound;
   return h;
 }
 

@@ -5,6 +5,7 @@
 namespace {
 
 constexpr uint32_t kChunkBytes = 4096;
+constexpr const char *kReplaceSuffix = ".new";
 
 void turn(HostFile *h, HostFileDir want) {
   if (h->dir != kHostFileIdle && h->dir != want) std::fseek(h->f, 0, SEEK_CUR);
@@ -36,7 +37,10 @@ uint32_t host_file_write_guest(HostFile *h, uint16_t seg, uint16_t off, uint32_t
     for (uint32_t k = 0; k < want; ++k) chunk[k] = rd8(seg, static_cast<uint16_t>(off + done + k));
     uint32_t put = static_cast<uint32_t>(std::fwrite(chunk, 1, want, h->f));
     done += put;
-    if (put < want) break;
+    if (put < want) {
+      h->write_failed = true;
+      break;
+    }
   }
   return done;
 }
@@ -46,8 +50,32 @@ int host_file_seek(HostFile *h, long offset, int whence) {
   return std::fseek(h->f, offset, whence) == 0 ? 0 : -1;
 }
 
+int host_file_open(HostFile *h, const char *path, const char *mode, bool replace) {
+  std::string target = replace ? std::string(path) + kReplaceSuffix : std::string(path);
+  FILE *f = std::fopen(target.c_str(), mode);
+  if (!f) {
+    if (replace) std::fprintf(stderr, "%s: cannot be written, the old file is kept\n", path);
+    return -1;
+  }
+  *h = HostFile{f, kHostFileIdle, replace ? std::string(path) : std::string(), false};
+  return 0;
+}
+
 void host_file_close(HostFile *h) {
-  if (h->f) std::fclose(h->f);
+  if (h->f) {
+    bool failed = h->write_failed;
+    failed |= std::fflush(h->f) != 0;
+    failed |= std::fclose(h->f) != 0;
+    if (!h->replaces.empty()) {
+      std::string temp = h->replaces + kReplaceSuffix;
+      if (failed || std::rename(temp.c_str(), h->replaces.c_str()) != 0) {
+        std::remove(temp.c_str());
+        std::fprintf(stderr, "%s: cannot be written, the old file is kept\n", h->replaces.c_str());
+      }
+    }
+  }
   h->f = nullptr;
   h->dir = kHostFileIdle;
+  h->replaces.clear();
+  h->write_failed = false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 enum HostFileDir : uint8_t { kHostFileIdle, kHostFileReading, kHostFileWriting };
 
@@ -11,8 +12,15 @@ enum HostFileDir : uint8_t { kHostFileIdle, kHostFileReading, kHostFileWriting }
 struct HostFile {
   FILE *f;
   HostFileDir dir;
+  // A file the guest empties on open is written beside its old self and
+  // renamed over it on close, so a failure halfway keeps the old contents.
+  std::string replaces;
+  bool write_failed;
 };
 
+// Opens path with a C mode; with `replace` the file is written beside the
+// old one and renamed over it on close. Returns 0, or -1 with *h untouched.
+int host_file_open(HostFile *h, const char *path, const char *mode, bool replace);
 // Reads up to n bytes into guest seg:off (the offset wrapping in its
 // segment, every byte through the write rule); returns the bytes read.
 uint32_t host_file_read_guest(HostFile *h, uint16_t seg, uint16_t off, uint32_t n);
@@ -20,4 +28,5 @@ uint32_t host_file_read_guest(HostFile *h, uint16_t seg, uint16_t off, uint32_t 
 uint32_t host_file_write_guest(HostFile *h, uint16_t seg, uint16_t off, uint32_t n);
 // fseek that forgets the last direction; 0 or -1.
 int host_file_seek(HostFile *h, long offset, int whence);
+// Closes; a replacement that failed leaves the old file and says so.
 void host_file_close(HostFile *h);

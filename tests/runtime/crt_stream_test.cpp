@@ -293,3 +293,27 @@ TEST_F(CrtStreamTest, FindFirstDescribesOneNamedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrtStreamTest, EmptyingStreamReplacesTheFileOnlyWhenClosed) {
+  folder.put("score.dat", "old table");
+  uint32_t fp = fopen("score.dat", "wb");
+  ASSERT_NE(fp, 0u);
+  kit_poke_str(kBufSeg, 0, "new");
+  EXPECT_EQ(fwrite(fp, 0, 3, 1), 1);
+  EXPECT_EQ(folder.get("score.dat"), "old table") << "the old file stands until the close";
+  EXPECT_EQ(fclose(fp), 0);
+  EXPECT_EQ(folder.get("score.dat"), "new");
+  EXPECT_EQ(folder.names(), std::set<std::string>{"score.dat"});
+}
+
+TEST_F(CrtStreamTest, FileThatCannotBeReplacedKeepsItsOldContentsAndSaysSo) {
+  folder.put("score.dat", "old table");
+  std::filesystem::create_directory(folder.game / "score.dat.new");
+  std::string err = kit_stderr_of([&] { EXPECT_EQ(fopen("score.dat", "wb"), 0u); });
+  EXPECT_NE(err.find("score.dat: cannot be written, the old file is kept"), std::string::npos);
+  EXPECT_EQ(folder.get("score.dat"), "old table");
+}
+
+}  // namespace
