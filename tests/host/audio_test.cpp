@@ -322,6 +322,7 @@ TEST_F(Mixer, DeviceThreadConsumesWhileTheMainThreadFeeds) {
     if (i % 8 == 0) audio_voice_play(clip.data(), uint32_t(clip.size()), 11025);
     if (i % 16 == 5) audio_voice_stop();
     audio_set_master_volume(90 + i % 10);
+    speaker(uint8_t(i & 3), uint16_t(1000 + i));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -330,6 +331,7 @@ TEST_F(Mixer, DeviceThreadConsumesWhileTheMainThreadFeeds) {
   EXPECT_EQ(audio_voice_busy(), 0);
   EXPECT_EQ(ring_read.load(), ring_write.load());
   audio_shutdown();
+  audio_set_master_volume(100);
   EXPECT_GT(audio_stats().voice_frames, 0u);
 }
 

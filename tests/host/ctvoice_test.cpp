@@ -43,6 +43,8 @@ class CtVoice : public testing::Test {
  protected:
   void SetUp() override {
     kit_reset();
+    for (auto set : {audio_set_master_volume, audio_set_music_volume, audio_set_sfx_volume, audio_set_voice_volume})
+      set(100);
     ASSERT_EQ(audio_init(kRate, 0), 0);
     ctvoice_register();
   }
