@@ -27,9 +27,12 @@ void set_all_volumes(int percent) {
   audio_set_voice_volume(percent);
 }
 
+// Programs timer channel 2 and the speaker gate as the game does.
 void speaker(uint8_t port61, uint16_t reload) {
-  g_io.port61 = port61;
-  g_io.pit_reload[2] = reload;
+  port_out8(0x43, 0xB6);
+  port_out8(0x42, uint8_t(reload));
+  port_out8(0x42, uint8_t(reload >> 8));
+  port_out8(0x61, port61);
 }
 
 class Mixer : public testing::Test {
