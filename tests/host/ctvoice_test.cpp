@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host/audio.h"
 #include "host/ctvoice.h"
 #include "runtime/memory.h"
+#include "runtime/ports.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -43,6 +45,7 @@ class CtVoice : public testing::Test {
  protected:
   void SetUp() override {
     kit_reset();
+    port_out8(0x61, 0x00);  // speaker silent
     for (auto set : {audio_set_master_volume, audio_set_music_volume, audio_set_sfx_volume, audio_set_voice_volume})
       set(100);
     ASSERT_EQ(audio_init(kRate, 0), 0);
@@ -182,6 +185,28 @@ TEST_F(CtVoice, ChainWithoutSamplesPostsNothing) {
   EXPECT_EQ(status_word(), 0x1234);
   EXPECT_EQ(audio_stats().voice_clips, 0u);
   EXPECT_EQ(audio_voice_busy(), 0);
+}
+
+// What a headless run's sound dump holds: the speaker tone throughout, the
+// voice on top of it while it plays, and the status word released after.
+TEST_F(CtVoice, VoiceMixesOverTheSpeakerTone) {
+  give_status_address();
+  port_out8(0x43, 0xB6);
+  port_out8(0x42, 0x97);  // 2711: 440 Hz
+  port_out8(0x42, 0x0A);
+  port_out8(0x61, 0x03);
+  Bytes chain = pcm_chain(1000);
+  std::fill(chain.begin() + 6, chain.end() - 1, uint8_t(0xC0));
+  play(kVoiceSeg, chain);
+  render(kClipFrames + 1000);
+  ctvoice_pump();
+  EXPECT_EQ(status_word(), 0);
+  for (int i = 0; i < kClipFrames + 1000; ++i) {
+    int voice = i < kClipFrames ? 64 * 128 : 0;
+    int speaker = g_out[2 * i] - voice;
+    ASSERT_TRUE(speaker == 2000 || speaker == -2000) << i;
+    ASSERT_EQ(g_out[2 * i + 1], g_out[2 * i]) << i;
+  }
 }
 
 TEST_F(CtVoice, Probes) {
