@@ -93,10 +93,10 @@ void press(Demo *d, int action, const char *folder) {
       std::snprintf(s.game_dir, sizeof s.game_dir, "%s", folder);
       ingest_scan(s.game_dir, &d->scan);
       return;
-    case 8: raise_volume(&s.volume_master); return;
-    case 10: raise_volume(&s.volume_music); return;
-    case 12: raise_volume(&s.volume_sfx); return;
-    case 14: raise_volume(&s.volume_voice); return;
+    case kBtnMasterUp: raise_volume(&s.volume_master); return;
+    case kBtnMusicUp: raise_volume(&s.volume_music); return;
+    case kBtnSfxUp: raise_volume(&s.volume_sfx); return;
+    case kBtnVoiceUp: raise_volume(&s.volume_voice); return;
     case kBtnScale4: s.scale = 4; return;
     case kBtnNormalShields: s.infinite_shields = 0; return;
     case kBtnInfiniteShields: s.infinite_shields = 1; return;

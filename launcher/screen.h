@@ -18,12 +18,15 @@ enum ButtonId {
   kBtnMusicArranged = 4,
   kBtnMusicMt32 = 5,
   kBtnMusicSc55 = 6,
-  kBtnMasterDown = 7,
+  kBtnMasterDown = 7,  // 7-14: down and up of master, music, effects, voice
+  kBtnMasterUp = 8,
+  kBtnMusicUp = 10,
+  kBtnSfxUp = 12,
   kBtnVoiceUp = 14,
   kBtnSfxHybrid = 15,
   kBtnSfxSpeaker = 16,
   kBtnSfxAdlib = 17,
-  kBtnScale1 = 18,
+  kBtnScale1 = 18,  // 18-21: 1x to 4x
   kBtnScale4 = 21,
   kBtnFull = 22,
   kBtnAspect43 = 23,
