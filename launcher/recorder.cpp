@@ -3,7 +3,6 @@
 // the window would. No SDL, no settings file; same inputs, same files.
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "launcher/draw.h"
 #include "launcher/launcher.h"
@@ -134,14 +133,17 @@ void write_ppm(const char *dir, int n, const uint32_t *buf) {
   if (len < 0 || len >= kLauncherPathSize) return;
   FILE *f = std::fopen(path, "wb");
   if (!f) return;
-  std::vector<unsigned char> rgb(kScreenWidth * kScreenHeight * 3);
-  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-    rgb[i * 3] = static_cast<unsigned char>(buf[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<unsigned char>(buf[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<unsigned char>(buf[i]);
-  }
   std::fprintf(f, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight);
-  std::fwrite(rgb.data(), 1, rgb.size(), f);
+  unsigned char row[kScreenWidth * 3];
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint32_t *src = buf + y * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      row[x * 3] = static_cast<unsigned char>(src[x] >> 16);
+      row[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);
+      row[x * 3 + 2] = static_cast<unsigned char>(src[x]);
+    }
+    std::fwrite(row, 1, sizeof row, f);
+  }
   std::fclose(f);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,11 +54,37 @@ constexpr uint32_t kPlainFrame = 0x006699;
 constexpr uint32_t kHoverFrame = 0x00FFFF;
 constexpr uint32_t kBar = 0x00FFCC;
 
+// Large files are compared in pieces: the sanitizer build is slow with
+// hundreds of fresh megabyte blocks.
+bool same_file(const std::string &a, const std::string &b) {
+  FILE *fa = std::fopen(a.c_str(), "rb"), *fb = std::fopen(b.c_str(), "rb");
+  bool same = fa && fb;
+  static char ba[65536], bb[65536];
+  while (same) {
+    size_t na = std::fread(ba, 1, sizeof ba, fa), nb = std::fread(bb, 1, sizeof bb, fb);
+    same = na == nb && std::memcmp(ba, bb, na) == 0;
+    if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+std::string header_of(const std::string &path) {
+  char head[kHeaderSize] = {};
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return "";
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return std::string(head, n);
+}
+
 void expect_files(Recording &r) {
   for (int n = 0; n < kFrames; ++n) {
-    std::string f = read_file(frame_path(r.dir, n));
-    ASSERT_EQ(f.size(), kFrameSize) << n;
-    ASSERT_EQ(f.compare(0, kHeaderSize, "P6\n640 480\n255\n"), 0) << n;
+    struct stat st;
+    ASSERT_EQ(stat(frame_path(r.dir, n).c_str(), &st), 0) << n;
+    ASSERT_EQ(static_cast<size_t>(st.st_size), kFrameSize) << n;
+    ASSERT_EQ(header_of(frame_path(r.dir, n)), "P6\n640 480\n255\n") << n;
   }
   EXPECT_FALSE(exists(frame_path(r.dir, kFrames)));
 }
@@ -137,7 +164,7 @@ TEST(Recorder, FramesShowTheScriptAndRepeatExactly) {
 
   ASSERT_EQ(launcher_record_demo(again.path.c_str(), game.path.c_str()), 0);
   for (int n = 0; n < kFrames; ++n)
-    ASSERT_TRUE(read_file(frame_path(again.path, n)) == read_file(frame_path(out.path, n))) << n;
+    ASSERT_TRUE(same_file(frame_path(again.path, n), frame_path(out.path, n))) << n;
 }
 
 TEST(RecorderFailures, MissingOutputFolderWritesNothingAndSucceeds) {

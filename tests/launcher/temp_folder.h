@@ -43,6 +43,8 @@ inline std::string read_file(const std::string &path) {
   std::string text;
   FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return text;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0) text.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
