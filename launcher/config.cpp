@@ -1,6 +1,5 @@
 // The settings file "keztorvin.ini": key = value lines read over the
 // defaults, written back whole in one fixed layout.
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
