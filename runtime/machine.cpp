@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/ctvoice.h"
 #include "runtime/blit.h"
 #include "runtime/cpu.h"
 #include "runtime/crt.h"
@@ -67,6 +68,7 @@ uint16_t wr_text(uint16_t seg, uint16_t at, const char *s) {
 void machine_register() {
   natives_register();
   blit_10a7_register();
+  ctvoice_register();
   crt_register();
   crt_init();
   recomp_register_all();
