@@ -4,8 +4,8 @@ namespace {
 
 constexpr uint16_t kExit = 0x01DF, kFclose = 0x06A6, kFopen = 0x07A0, kFread = 0x07BC, kFwrite = 0x092E,
                    kPuts = 0x0AC6, kFmalloc = 0x19CC, kFfree = 0x19D2, kFmsize = 0x1C92, kFstrcpy = 0x1CE6,
-                   kFseek = 0x1D7C, kFmemmove = 0x2020, kFmemset = 0x2148, kDosAllocmem = 0x224C, kFindfirst = 0x229F,
-                   kLmul = 0x2386;
+                   kFstrlen = 0x1D1C, kFseek = 0x1D7C, kOutp = 0x2012, kFmemmove = 0x2020, kFmemset = 0x2148,
+                   kDosAllocmem = 0x224C, kFindfirst = 0x229F, kLmul = 0x2386;
 
 int crt(CpuState *c, uint16_t off, std::initializer_list<uint16_t> args) {
   return game_call(c, nullptr, kCrtSeg, off, args);
@@ -62,6 +62,11 @@ FarPtr crt_fstrcpy(CpuState *c, FarPtr dst, FarPtr src) {
   return far_from_dxax(c);
 }
 
+uint16_t crt_fstrlen(CpuState *c, FarPtr text) {
+  crt(c, kFstrlen, {text.off, text.seg});
+  return c->ax;
+}
+
 FarPtr crt_fmemmove(CpuState *c, FarPtr dst, FarPtr src, uint16_t count) {
   crt(c, kFmemmove, {dst.off, dst.seg, src.off, src.seg, count});
   return far_from_dxax(c);
@@ -81,6 +86,8 @@ uint16_t crt_findfirst(CpuState *c, FarPtr path, uint16_t attributes, FarPtr fin
   crt(c, kFindfirst, {path.off, path.seg, attributes, find_data.off, find_data.seg});
   return c->ax;
 }
+
+void crt_outp(CpuState *c, uint16_t port, uint8_t value) { crt(c, kOutp, {port, value}); }
 
 int32_t crt_lmul(CpuState *c, int32_t a, int32_t b) {
   // The long multiply removes its own eight bytes of arguments.

@@ -22,9 +22,9 @@ uint16_t sprite_size(int id) {
 }
 
 [[noreturn]] void sprite_alloc_failed(CpuState *c) {
-  game_call(c, nullptr, 0x04A4, 0x1107);
+  game_call(c, f_04A4_1107, 0x04A4, 0x1107);
   FarPtr msg = guest_stack_text(c, "MEMORY ALLOCATION ERROR-Dest");
-  game_call(c, nullptr, 0x116B, 0x089D, {0, kLoadErrorY, kLoadErrorColour, msg.off, msg.seg});
+  game_call(c, f_116B_089D, 0x116B, 0x089D, {0, kLoadErrorY, kLoadErrorColour, msg.off, msg.seg});
   game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
   throw std::logic_error("quit routine returned");
 }

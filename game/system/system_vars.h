@@ -1,5 +1,5 @@
 // Guest variables and tables of the game's system layer: data file,
-// sprites, fonts, Hangul glyph sets, high scores.
+// sprites, fonts, Hangul glyph sets, high scores, the blitter's variables.
 #pragma once
 #include "game/guest.h"
 
@@ -32,6 +32,26 @@ constexpr uint16_t kJamoInitialSetBytes = 608, kJamoMedialSetBytes = 672, kJamoF
 
 constexpr GuestFar hangul_code_word{{kFarSeg, 0x2DF2}};
 constexpr GuestFar hangul_code_bytes{{kFarSeg, 0x2F70}};
+constexpr uint16_t kJamoGlyphBytes = 32;
+constexpr GuestLoc hangul_glyph{kFarSeg, 0x44EC};
+// The shapes chosen for the syllable drawn last; they carry over to the next.
+constexpr GuestU8 jamo_initial_set{{kFarSeg, 0x2444}};
+constexpr GuestU8 jamo_medial_set{{kFarSeg, 0x245C}};
+constexpr GuestU8 jamo_final_set{{kFarSeg, 0x245D}};
+// Glyph number within a set for each value of a 5-bit Johab field.
+constexpr int kJohabFieldValues = 32;
+constexpr uint8_t kNoJamo = 0xFF;
+constexpr GuestLoc jamo_initial_index{kDataSeg, 0x0B64};
+constexpr GuestLoc jamo_medial_index{kDataSeg, 0x0B84};
+constexpr GuestLoc jamo_final_index{kDataSeg, 0x0BA4};
+
+// The blitter's variables, shared with its natives.
+constexpr GuestU16 draw_page{{kBlitSeg, 0x000A}};
+constexpr GuestS16 clip_x_min{{kBlitSeg, 0x000C}};
+constexpr GuestS16 clip_x_max{{kBlitSeg, 0x000E}};
+constexpr GuestS16 clip_y_min{{kBlitSeg, 0x0010}};
+constexpr GuestS16 clip_y_max{{kBlitSeg, 0x0012}};
+constexpr GuestU8 draw_mode{{kBlitSeg, 0x0014}};
 
 // High scores: five 17-byte records, best first.
 constexpr int kHighScoreCount = 5;
