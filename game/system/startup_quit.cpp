@@ -21,10 +21,10 @@ int f_04A4_000E(CpuState *c) {
   game_call(c, nullptr, 0x030C, 0x141C);  // music device set-up
   game_call(c, nullptr, 0x04A4, 0x00A2);  // unchained 320x200
   FarPtr pal = sysv::palette.get();
-  game_call(c, nullptr, 0x04A4, 0x0B74, {pal.off, pal.seg, 0, kPaletteColours});
-  game_call(c, nullptr, 0x04A4, 0x0CCA, {kFadeToBlack});
+  game_call(c, f_04A4_0B74, 0x04A4, 0x0B74, {pal.off, pal.seg, 0, kPaletteColours});
+  game_call(c, f_04A4_0CCA, 0x04A4, 0x0CCA, {kFadeToBlack});
   game_call(c, nullptr, 0x0FD8, 0x000E);  // intro
-  game_call(c, nullptr, 0x04A4, 0x0CCA, {kFadeToBlack});
+  game_call(c, f_04A4_0CCA, 0x04A4, 0x0CCA, {kFadeToBlack});
   c->sp = static_cast<uint16_t>(c->sp + 4);
   return 0;
 }
