@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "game/system/system_vars.h"
+#include "runtime/blit.h"
 #include "runtime/loader.h"
+#include "runtime/vga.h"
 #include "tests/game/system/crt_stand_ins.h"
 
 namespace {
@@ -104,10 +106,13 @@ class TextTest : public testing::Test {
     poke_sets(sysv::jamo_initial, 8, 19, initial_glyph);
     poke_sets(sysv::jamo_medial, 2, 21, medial_glyph);
     poke_sets(sysv::jamo_final, 3, 27, final_glyph);
+    if (!recording) return;
     g8x8 = record(0x056C, 8);
     g8x16 = record(0x0466, 16);
     g16 = record(0x0390, 32);
   }
+
+  bool recording = true;
 
   std::vector<Blit> *record(uint16_t off, uint16_t glyph_bytes) {
     auto *log = new std::vector<Blit>;
@@ -244,6 +249,74 @@ TEST_F(TextTest, ALeadByteAtTheEndTakesTheTerminatorAndEndsTheString) {
   EXPECT_EQ(decode_medial((*g16)[0].bytes), (Part{-1, -1}));
   EXPECT_EQ(decode_final((*g16)[0].bytes), (Part{-1, -1}));
   EXPECT_EQ(g8x16->size(), 1u);
+}
+
+// The whole road with the real blitter: mode Y, a palette, both fonts and a
+// syllable drawn into the hidden page, the page shown and rendered as the
+// host would put it on screen.
+class TextScreenTest : public TextTest {
+ protected:
+  static constexpr uint8_t kBackground = 5, kInk = 31;
+  static constexpr uint32_t kBlack = 0xFF000000u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+
+  void SetUp() override {
+    recording = false;
+    TextTest::SetUp();
+    natives_register();
+    blit_10a7_register();
+    g_vga.status_hook = [](VgaState *s) { s->in_retrace ^= 1; };
+    // Every glyph of both fonts: the left half of the cell set.
+    kit_poke(kFontSeg, kSmallOff, std::vector<uint8_t>(sysv::kFontSmallBytes, 0xF0));
+    kit_poke(kFontSeg, kLargeOff, std::vector<uint8_t>(sysv::kFontLargeBytes, 0xF0));
+    kit_poke(kFontSeg, kLargeOff, std::vector<uint8_t>(16, 0x00));  // the space
+    std::vector<uint8_t> pal(768, 0);
+    pal[3 * kBackground + 2] = 63;
+    for (int k = 0; k < 3; ++k) pal[3 * kInk + k] = 63;
+    kit_poke(0x3400, 0, pal);
+  }
+
+  void run_program() {
+    kit_call(0x04A4, 0x00A2);
+    kit_call(0x04A4, 0x0B74, {0, 0x3400, 0, 256});
+    kit_call(0x04A4, 0x10D2, {kBackground});
+    draw(0x091E, 40, 50, 0x0100 | kInk, " H" + syllable(2, 3, 2));
+    draw(0x089D, 0, 100, kInk, "HI");
+    kit_call(kBlitSeg, 0x070C);
+    screen.assign(320 * 200, 0);
+    vga_render_argb(&g_vga, screen.data(), 320, 320, 200);
+  }
+
+  uint32_t at(int x, int y) const { return screen[size_t(y) * 320 + size_t(x)]; }
+
+  std::vector<uint32_t> screen;
+};
+
+TEST_F(TextScreenTest, TextAppearsWhereTheRoutinesPutIt) {
+  run_program();
+  EXPECT_EQ(vga_start_addr(&g_vga), 0x4000);
+  // The opaque space paints its whole cell with colour 0.
+  for (int y = 50; y < 66; ++y)
+    for (int x = 40; x < 48; ++x) EXPECT_EQ(at(x, y), kBlack) << x << "," << y;
+  // The opaque H: ink on the left, colour 0 on the right.
+  EXPECT_EQ(at(48, 50), kWhite);
+  EXPECT_EQ(at(51, 65), kWhite);
+  EXPECT_EQ(at(52, 50), kBlack);
+  EXPECT_EQ(at(55, 65), kBlack);
+  // The syllable is transparent: its clear pixels keep the background.
+  EXPECT_EQ(at(56, 50), kWhite);     // initial's box, top row
+  EXPECT_EQ(at(64, 50), kBlue);      // the vowel's box starts one pixel in
+  EXPECT_EQ(at(65, 50), kWhite);
+  EXPECT_EQ(at(57, 51), kBlue);      // inside the initial's box
+  EXPECT_EQ(at(60, 62), kWhite);     // the final's top row
+  EXPECT_EQ(at(71, 65), kWhite);     // the final's bottom row
+  EXPECT_EQ(at(72, 50), kBlue);      // the pen stopped 16 pixels on
+  // The 8x8 line, transparent: ink on the left of each cell only.
+  EXPECT_EQ(at(0, 100), kWhite);
+  EXPECT_EQ(at(4, 100), kBlue);
+  EXPECT_EQ(at(11, 107), kWhite);
+  EXPECT_EQ(at(12, 107), kBlue);
+  EXPECT_EQ(at(0, 108), kBlue);
+  EXPECT_EQ(at(39, 49), kBlue);
 }
 
 }  // namespace
