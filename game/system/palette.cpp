@@ -1,10 +1,11 @@
 // The DAC: loading colour ranges, the 16-step fades and the vertical
-// retrace wait they pace themselves by.
+// retrace wait they pace themselves by; and the BIOS mode switch.
 #include <algorithm>
 
 #include "game/crt_calls.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
+#include "runtime/dos.h"
 #include "runtime/ports.h"
 
 namespace {
@@ -73,6 +74,13 @@ int f_04A4_11A1(CpuState *c) {
   uint16_t status = static_cast<uint16_t>(rd16(kBiosDataSeg, kBiosCrtcPortOff) + kInputStatusFromCrtc);
   while (port_in8(status) & kVerticalRetrace) rt_poll_tick(c, image_addr(0x04A4, 0x11A1));
   while (!(port_in8(status) & kVerticalRetrace)) rt_poll_tick(c, image_addr(0x04A4, 0x11A1));
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
+
+int f_04A4_0C1F(CpuState *c) {
+  c->ax = farg16(c, 0);
+  rt_interrupt(c, 0x10);
   c->sp = static_cast<uint16_t>(c->sp + 4);
   return 0;
 }

@@ -30,7 +30,7 @@ int f_04A4_000E(CpuState *c) {
 }
 
 int f_04A4_0C33(CpuState *c) {
-  game_call(c, nullptr, 0x04A4, 0x0C1F, {kTextMode});
+  game_call(c, f_04A4_0C1F, 0x04A4, 0x0C1F, {kTextMode});
   game_call(c, nullptr, 0x030C, 0x00D5);  // music and voice off
   game_call(c, nullptr, 0x0C6A, 0x0110);  // keyboard vector back
   game_call(c, nullptr, 0x0E0C, 0x0053);  // timer vector back

@@ -4,6 +4,7 @@
 
 int f_04A4_000E(CpuState *c);  // start-up
 int f_04A4_0B74(CpuState *c);  // load a range of DAC colours
+int f_04A4_0C1F(CpuState *c);  // set a video mode through the BIOS
 int f_04A4_0C33(CpuState *c);  // quit
 int f_04A4_0CCA(CpuState *c);  // palette fade to dark or up from black
 int f_04A4_107D(CpuState *c);  // put pixel

@@ -134,4 +134,11 @@ TEST_F(PaletteTest, RetraceWaitReadsTheStatusPortOfTheBiosCrtcBase) {
   EXPECT_EQ(g_events, "R");
 }
 
+TEST_F(PaletteTest, SetVideoModeAsksTheBios) {
+  vga_kez_set_mode_y(&g_vga);
+  kit_call(0x04A4, 0x0C1F, {0x0013});
+  EXPECT_EQ(g_vga.seq[4] & 0x08, 0x08);  // chained again: mode 13h
+  EXPECT_EQ(g_cpu.ax, 0x0013);
+}
+
 }  // namespace
