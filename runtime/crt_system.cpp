@@ -5,6 +5,7 @@
 
 #include "runtime/crt_natives.h"
 #include "runtime/memory.h"
+#include "runtime/ports.h"
 #include "runtime/registry.h"
 
 int crt_interrupts_enabled = 1;
@@ -120,6 +121,18 @@ int s_chain_intr(CpuState *c) {
   }
   // Abandons the handler that chained; returns only when none runs.
   rt_isr_unwind();
+  return crt_retf(c);
+}
+
+int s_inp(CpuState *c) {
+  c->ax = port_in8(farg16(c, 0));
+  return crt_retf(c);
+}
+
+int s_outp(CpuState *c) {
+  uint8_t v = lo8(farg16(c, 1));
+  port_out8(farg16(c, 0), v);
+  c->ax = v;
   return crt_retf(c);
 }
 
