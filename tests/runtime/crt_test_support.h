@@ -17,11 +17,13 @@ inline void crt_test_register() {
     const char *name;
   };
   static const Row rows[] = {
-      {0x1CE6, s_fstrcpy, "_fstrcpy"},
+      {0x19CC, s_fmalloc, "_fmalloc"},   {0x19D2, s_ffree, "_ffree"},
+      {0x1C92, s_fmsize, "_fmsize"},     {0x1CE6, s_fstrcpy, "_fstrcpy"},
       {0x1D1C, s_fstrlen, "_fstrlen"},   {0x1F98, s_sprintf, "sprintf"},
       {0x2020, s_fmemmove, "_fmemmove"}, {0x2148, s_fmemset, "_fmemset"},
       {0x21F4, s_abs, "abs"},            {0x2214, s_rand, "rand"},
       {0x2004, s_inp, "inp"},           {0x2012, s_outp, "outp"},
+      {0x224C, s_dos_allocmem, "_dos_allocmem"},
       {0x2266, s_chain_intr, "_chain_intr"},
       {0x2282, s_getvect, "_dos_getvect"},
       {0x22D2, s_setvect, "_dos_setvect"},
