@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/crt_natives.h"
+#include "runtime/dos.h"
 #include "runtime/memory.h"
 
 namespace {
@@ -46,16 +47,6 @@ struct Directive {
   bool is_long;
   char conv;  // 0: the format ended inside the directive
 };
-
-void read_guest_text(uint16_t seg, uint16_t off, char *buf, size_t max) {
-  size_t n = 0;
-  for (; n < max; ++n) {
-    char ch = static_cast<char>(rd8(seg, static_cast<uint16_t>(off + n)));
-    if (ch == 0) break;
-    buf[n] = ch;
-  }
-  buf[n] = 0;
-}
 
 bool is_digit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
 
@@ -125,7 +116,7 @@ int format_piece(const Directive &d, ValueCursor *values, char *piece, size_t si
     case 's': {
       uint32_t p = take32(values);
       char text[kStringArgMax + 1];
-      read_guest_text(crt_ptr_seg(p), crt_ptr_off(p), text, kStringArgMax);
+      dos_read_cstr(crt_ptr_seg(p), crt_ptr_off(p), text, sizeof text);
       return std::snprintf(piece, size, (d.spec + "s").c_str(), text);
     }
     default:
@@ -138,7 +129,7 @@ int format_piece(const Directive &d, ValueCursor *values, char *piece, size_t si
 
 int crt_sprintf(uint16_t dseg, uint16_t doff, uint16_t fseg, uint16_t foff, uint16_t aseg, uint16_t aoff) {
   char fmt[kFormatMax + 1];
-  read_guest_text(fseg, foff, fmt, kFormatMax);
+  dos_read_cstr(fseg, foff, fmt, sizeof fmt);
   char out[kOutputMax];
   size_t len = 0;
   ValueCursor values{aseg, aoff};

@@ -2,8 +2,10 @@
 // handler, port access and the long arithmetic helpers of 16-bit code.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "runtime/crt_natives.h"
+#include "runtime/dos.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/registry.h"
@@ -38,9 +40,7 @@ constexpr unsigned kLongBits = 32;
 
 uint16_t ivt_off(uint16_t vector) { return static_cast<uint16_t>(lo8(vector) * 4); }
 
-uint16_t frame_word(CpuState *c, uint16_t frame, uint16_t at) {
-  return rd16(c->ss, static_cast<uint16_t>(frame + at));
-}
+uint16_t frame_word(CpuState *c, uint16_t frame, uint16_t at) { return rd16(c->ss, static_cast<uint16_t>(frame + at)); }
 
 void restore_interrupted(CpuState *c) {
   uint16_t f = c->bp;
@@ -78,6 +78,12 @@ int return_long(CpuState *c, uint32_t v, uint16_t drop) {
 uint32_t dx_ax(const CpuState *c) { return (uint32_t(c->dx) << 16) | c->ax; }
 
 }  // namespace
+
+int s_exit(CpuState *c) {
+  int status = static_cast<int16_t>(farg16(c, 0));
+  if (dos_exit_hook) dos_exit_hook(status);
+  std::exit(status);
+}
 
 int s_getvect(CpuState *c) {
   uint16_t at = ivt_off(farg16(c, 0));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/crt_natives.h"
+#include "runtime/crt.h"
 #include "runtime/memory.h"
 #include "tests/runtime/crt_test_support.h"
 #include "tests/support/testkit.h"
@@ -77,11 +77,15 @@ std::vector<Case> cases() {
       {"%hd %Fs %Ns %ls %Lu", {W(0xFFFF), S("a"), S("b"), S("c"), W(5)}, "-1 a b c 5", ""},
       {"%hlx %lhd", {L(0x10000), L(-2)}, "10000 -2", ""},
       // The game's high-score line.
-      {"%d. %-10lu %-11s    %-6s", {W(3), L(123), S("ABC"), S("X")},
-       "3. 123" + spaces(7) + " ABC" + spaces(8) + spaces(4) + "X" + spaces(5), ""},
+      {"%d. %-10lu %-11s    %-6s",
+       {W(3), L(123), S("ABC"), S("X")},
+       "3. 123" + spaces(7) + " ABC" + spaces(8) + spaces(4) + "X" + spaces(5),
+       ""},
       // Unsupported conversions take no value.
       {"%f%d", {W(9)}, "9", unsupported + "f\n"},
-      {"%5.2e|%g|%n|%p|%E|%G|%d", {W(1)}, "||||||1",
+      {"%5.2e|%g|%n|%p|%E|%G|%d",
+       {W(1)},
+       "||||||1",
        unsupported + "e\n" + unsupported + "g\n" + unsupported + "n\n" + unsupported + "p\n" + unsupported + "E\n" +
            unsupported + "G\n"},
       // A format ending inside a directive ends the output.
@@ -112,7 +116,7 @@ class CrtFormatTest : public testing::Test {
  protected:
   void SetUp() override {
     kit_reset();
-    crt_test_register();
+    crt_register();
   }
 
   // Calls sprintf(5000:dest_off, 4000:0000, values...); returns AX.
@@ -145,7 +149,7 @@ class CrtFormatTest : public testing::Test {
 TEST_F(CrtFormatTest, EveryFormFromTheTable) {
   for (const Case &k : cases()) {
     kit_reset();
-    crt_test_register();
+    crt_register();
     kit_poke(kDestSeg, 0, std::vector<uint8_t>(0x1000, kCanary));
     uint16_t ax = 0;
     std::string err = kit_stderr_of([&] { ax = run(k); });

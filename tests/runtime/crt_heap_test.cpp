@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/crt_natives.h"
+#include "runtime/crt.h"
 #include "runtime/heap.h"
 #include "runtime/memory.h"
 #include "tests/runtime/crt_test_support.h"
@@ -24,7 +24,7 @@ class CrtHeapTest : public testing::Test {
  protected:
   void SetUp() override {
     kit_reset();
-    crt_test_register();
+    crt_register();
     heap_init(kHeapFirst, kHeapEnd);
   }
 

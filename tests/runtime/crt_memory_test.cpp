@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/crt_natives.h"
+#include "runtime/crt.h"
 #include "runtime/memory.h"
 #include "tests/runtime/crt_test_support.h"
 #include "tests/support/testkit.h"
@@ -27,7 +27,7 @@ class CrtMemoryTest : public testing::Test {
  protected:
   void SetUp() override {
     kit_reset();
-    crt_test_register();
+    crt_register();
   }
 };
 

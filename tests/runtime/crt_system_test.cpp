@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "runtime/crt_natives.h"
+#include "runtime/crt.h"
+#include "runtime/dos.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/registry.h"
+#include "runtime/unwind.h"
 #include "tests/runtime/crt_test_support.h"
 #include "tests/support/testkit.h"
 
 namespace {
 
+constexpr uint16_t kExit = 0x01DF;
 constexpr uint16_t kInp = 0x2004;
 constexpr uint16_t kOutp = 0x2012;
 constexpr uint16_t kChainIntr = 0x2266;
@@ -32,11 +35,71 @@ class CrtSystemTest : public testing::Test {
  protected:
   void SetUp() override {
     kit_reset();
-    crt_test_register();
+    crt_register();
     crt_vector_hook = nullptr;
   }
   void TearDown() override { crt_vector_hook = nullptr; }
 };
+
+TEST_F(CrtSystemTest, NativesAreRegisteredAtTheirAddresses) {
+  const struct {
+    uint16_t off;
+    GuestFn fn;
+    const char *name;
+  } rows[] = {
+      {0x01DF, s_exit, "exit"},
+      {0x19CC, s_fmalloc, "_fmalloc"},
+      {0x19D2, s_ffree, "_ffree"},
+      {0x1C92, s_fmsize, "_fmsize"},
+      {0x1CE6, s_fstrcpy, "_fstrcpy"},
+      {0x1D1C, s_fstrlen, "_fstrlen"},
+      {0x1F98, s_sprintf, "sprintf"},
+      {0x2004, s_inp, "inp"},
+      {0x2012, s_outp, "outp"},
+      {0x2020, s_fmemmove, "_fmemmove"},
+      {0x2148, s_fmemset, "_fmemset"},
+      {0x21F4, s_abs, "abs"},
+      {0x2214, s_rand, "rand"},
+      {0x224C, s_dos_allocmem, "_dos_allocmem"},
+      {0x2266, s_chain_intr, "_chain_intr"},
+      {0x2282, s_getvect, "_dos_getvect"},
+      {0x22D2, s_setvect, "_dos_setvect"},
+      {0x22E8, s_disable, "_disable"},
+      {0x22EA, s_enable, "_enable"},
+      {0x22EC, s_ldiv, "_aFldiv"},
+      {0x2386, s_lmul, "_aFlmul"},
+      {0x23B8, s_lrem, "_aFlrem"},
+      {0x2458, s_lshl, "_aFlshl"},
+      {0x2464, s_lshr, "_aFlshr"},
+      {0x2470, s_fmemcpy, "_fmemcpy"},
+      {0x24CE, s_fmemset, "_fmemset2"},
+  };
+  for (const auto &r : rows) {
+    const char *name = nullptr;
+    EXPECT_EQ(far_lookup_ex(uint16_t(g_load_seg + kCrtCodeSeg), r.off, nullptr, &name), r.fn) << r.name;
+    EXPECT_STREQ(name, r.name);
+  }
+}
+
+// ---- exit ----
+
+TEST_F(CrtSystemTest, ExitHandsTheSignedStatusToTheHook) {
+  dos_exit_hook = [](int status) { throw RtExitRequest{status}; };
+  int status = 0;
+  try {
+    crt_test_call(kExit, {0xFFFF});
+  } catch (const RtExitRequest &e) {
+    status = e.status;
+  }
+  dos_exit_hook = nullptr;
+  EXPECT_EQ(status, -1);
+}
+
+TEST_F(CrtSystemTest, ExitWithoutAHookEndsTheProcessWithTheLowByte) {
+  dos_exit_hook = nullptr;
+  EXPECT_EXIT(crt_test_call(kExit, {0xFFFF}), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(crt_test_call(kExit, {3}), testing::ExitedWithCode(3), "");
+}
 
 // ---- vectors, interrupt flag, ports ----
 
@@ -98,20 +161,13 @@ TEST_F(CrtSystemTest, LongMultiplyDivideRemainderDropTheirArguments) {
   const char *ldiv0 = "_aFldiv: divide by zero\n";
   const char *lrem0 = "_aFlrem: divide by zero\n";
   const LongCase cases[] = {
-      {kLdiv, 1193180, 65536, 18, ""},
-      {kLdiv, 1193180, 440, 2711, ""},
-      {kLdiv, -7, 2, uint32_t(-3), ""},
-      {kLdiv, 7, -2, uint32_t(-3), ""},
-      {kLdiv, 0x80000000, -1, 0x80000000, ""},
-      {kLdiv, 12345, 0, 0, ldiv0},
-      {kLrem, -7, 2, uint32_t(-1), ""},
-      {kLrem, 7, -2, 1, ""},
-      {kLrem, 0x80000000, -1, 0, ""},
-      {kLrem, 0x80000000, 0, 0, lrem0},
-      {kLmul, 0x10000, 0x10000, 0, ""},
-      {kLmul, -1, -1, 1, ""},
-      {kLmul, 0x7FFFFFFF, 2, 0xFFFFFFFE, ""},
-      {kLmul, 12345, -3, uint32_t(-37035), ""},
+      {kLdiv, 1193180, 65536, 18, ""},         {kLdiv, 1193180, 440, 2711, ""},
+      {kLdiv, -7, 2, uint32_t(-3), ""},        {kLdiv, 7, -2, uint32_t(-3), ""},
+      {kLdiv, 0x80000000, -1, 0x80000000, ""}, {kLdiv, 12345, 0, 0, ldiv0},
+      {kLrem, -7, 2, uint32_t(-1), ""},        {kLrem, 7, -2, 1, ""},
+      {kLrem, 0x80000000, -1, 0, ""},          {kLrem, 0x80000000, 0, 0, lrem0},
+      {kLmul, 0x10000, 0x10000, 0, ""},        {kLmul, -1, -1, 1, ""},
+      {kLmul, 0x7FFFFFFF, 2, 0xFFFFFFFE, ""},  {kLmul, 12345, -3, uint32_t(-37035), ""},
   };
   for (const LongCase &k : cases) {
     g_cpu.bx = 0x1111;
@@ -149,11 +205,18 @@ struct ShiftCase {
 
 TEST_F(CrtSystemTest, LongShiftsTakeRegistersAndClearCx) {
   const ShiftCase cases[] = {
-      {kLshl, 1, 31, 0x80000000}, {kLshl, 1, 32, 0},           {kLshl, 0x12345678, 0, 0x12345678},
-      {kLshl, 0x0000FFFF, 8, 0x00FFFF00}, {kLshl, 1, 255, 0},  {kLshl, 1, 0x0104, 0x10},
-      {kLshr, 0x80000000, 4, 0xF8000000}, {kLshr, 0x80000000, 40, 0xFFFFFFFF},
-      {kLshr, 0x40000000, 40, 0},         {kLshr, 0x12345678, 8, 0x00123456},
-      {kLshr, 0x80000000, 31, 0xFFFFFFFF}, {kLshr, 0x00010000, 1, 0x00008000},
+      {kLshl, 1, 31, 0x80000000},
+      {kLshl, 1, 32, 0},
+      {kLshl, 0x12345678, 0, 0x12345678},
+      {kLshl, 0x0000FFFF, 8, 0x00FFFF00},
+      {kLshl, 1, 255, 0},
+      {kLshl, 1, 0x0104, 0x10},
+      {kLshr, 0x80000000, 4, 0xF8000000},
+      {kLshr, 0x80000000, 40, 0xFFFFFFFF},
+      {kLshr, 0x40000000, 40, 0},
+      {kLshr, 0x12345678, 8, 0x00123456},
+      {kLshr, 0x80000000, 31, 0xFFFFFFFF},
+      {kLshr, 0x00010000, 1, 0x00008000},
   };
   for (const ShiftCase &k : cases) {
     g_cpu.dx = uint16_t(k.value >> 16);
@@ -206,7 +269,7 @@ int game_handler(CpuState *c) {
   c->bp = c->sp;
   c->ax = c->bx = c->cx = c->dx = c->si = c->di = 0xDEAD;
   c->ds = c->es = kKitDataSeg;
-  rt_call_args(c, nullptr, kCrtSeg, kChainIntr, 0x0100, {g_chain.target_off, g_chain.target_seg});
+  rt_call_args(c, nullptr, kCrtCodeSeg, kChainIntr, 0x0100, {g_chain.target_off, g_chain.target_seg});
   g_chain.rest_ran = true;
   return 0;
 }
