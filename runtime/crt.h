@@ -70,3 +70,23 @@ int s_lmul(CpuState *c);
 int s_lrem(CpuState *c);
 int s_lshl(CpuState *c);
 int s_lshr(CpuState *c);
+
+// The generator's state: a little-endian u32 in the game's data segment.
+constexpr uint16_t kCrtDataImageSeg = 0x1ADF;
+constexpr uint16_t kRandSeedOff = 0x1518;
+uint32_t crt_rand_seed();
+void crt_set_rand_seed(uint32_t seed);
+
+// Formats the guest format text with values from aseg:aoff upward into the
+// guest buffer at dseg:doff; returns the length written before the NUL.
+int crt_sprintf(uint16_t dseg, uint16_t doff, uint16_t fseg, uint16_t foff, uint16_t aseg, uint16_t aoff);
+
+// The quotient and remainder of the long natives, with their divide-by-zero
+// line and result 0.
+int32_t crt_ldiv(int32_t a, int32_t b);
+int32_t crt_lrem(int32_t a, int32_t b);
+
+// Mirrors the emulated interrupt flag as the library last set it.
+extern int crt_interrupts_enabled;
+// Told of every vector the library sets; null unless someone listens.
+extern void (*crt_vector_hook)(int vector, uint16_t seg, uint16_t off);

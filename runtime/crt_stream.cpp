@@ -32,13 +32,40 @@ struct CrtRow {
 
 // One row per library entry point, in address order.
 const CrtRow kCrtRows[] = {
+    {0x01DF, "exit", s_exit},
     {0x06A6, "fclose", s_fclose},
     {0x07A0, "fopen", s_fopen},
     {0x07BC, "fread", s_fread},
     {0x092E, "fwrite", s_fwrite},
     {0x0AC6, "puts", s_puts},
+    {0x19CC, "_fmalloc", s_fmalloc},
+    {0x19D2, "_ffree", s_ffree},
+    {0x1C92, "_fmsize", s_fmsize},
+    {0x1CE6, "_fstrcpy", s_fstrcpy},
+    {0x1D1C, "_fstrlen", s_fstrlen},
     {0x1D7C, "fseek", s_fseek},
+    {0x1F98, "sprintf", s_sprintf},
+    {0x2004, "inp", s_inp},
+    {0x2012, "outp", s_outp},
+    {0x2020, "_fmemmove", s_fmemmove},
+    {0x2148, "_fmemset", s_fmemset},
+    {0x21F4, "abs", s_abs},
+    {0x2214, "rand", s_rand},
+    {0x224C, "_dos_allocmem", s_dos_allocmem},
+    {0x2266, "_chain_intr", s_chain_intr},
+    {0x2282, "_dos_getvect", s_getvect},
     {0x229F, "_dos_findfirst", s_findfirst},
+    {0x22D2, "_dos_setvect", s_setvect},
+    {0x22E8, "_disable", s_disable},
+    {0x22EA, "_enable", s_enable},
+    {0x22EC, "_aFldiv", s_ldiv},
+    {0x2386, "_aFlmul", s_lmul},
+    {0x23B8, "_aFlrem", s_lrem},
+    {0x2458, "_aFlshl", s_lshl},
+    {0x2464, "_aFlshr", s_lshr},
+    {0x2470, "_fmemcpy", s_fmemcpy},
+    // The library holds two copies of its far memset.
+    {0x24CE, "_fmemset2", s_fmemset},
 };
 
 uint16_t ptr_off(uint32_t p) { return static_cast<uint16_t>(p); }
