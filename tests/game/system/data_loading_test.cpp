@@ -230,9 +230,22 @@ TEST_F(DataLoadingTest, OversizedPackedSpriteIsCutAtTheWorkBufferAndLaterSprites
   run(0x116B, 0x05F9);
   FarPtr cut = sysv::sprite_pixels(38).get();
   ASSERT_FALSE(far_is_null(cut));
-  // Its first 64,000 packed bytes hold only empty packets: past them the
-  // decoder stops at the end of what was read, and the sprite stays 0.
-  EXPECT_EQ(guest_bytes(cut, uint16_t(dir[38].w * dir[38].h)), Bytes(uint16_t(dir[38].w * dir[38].h), 0));
+  // Only the first 64,000 packed bytes fit the work buffer; decoding stops
+  // at the last whole packet among them and the rest of the sprite is 0.
+  size_t size = uint16_t(dir[38].w * dir[38].h);
+  Bytes want;
+  for (size_t at = dir[38].at, end = at + 64000; want.size() < size;) {
+    uint8_t c = pat[at];
+    size_t n = c & 0x7F, len = (c & 0x80) ? 2 : 1 + n;
+    if (at + len > end) break;
+    if (c & 0x80)
+      want.insert(want.end(), n, pat[at + 1]);
+    else
+      want.insert(want.end(), pat.begin() + at + 1, pat.begin() + at + 1 + n);
+    at += len;
+  }
+  want.resize(size, 0);
+  EXPECT_EQ(guest_bytes(cut, size), want);
   FarPtr next = sysv::sprite_pixels(39).get();
   EXPECT_EQ(guest_bytes(next, uint16_t(dir[39].w * dir[39].h)), sprite_pixels_in_file(pat, dir[39]));
 }
