@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,35 +9,13 @@
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
 #include "runtime/crt.h"
-#include "runtime/dos.h"
 #include "runtime/heap.h"
-#include "runtime/machine.h"
-#include "runtime/unwind.h"
+#include "tests/support/demo_folder.h"
 #include "tests/support/testkit.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes file_bytes(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// A game folder made by the data-set generator, with optional variants.
-struct DemoFolder {
-  fs::path dir;
-  explicit DemoFolder(const std::string &variants = "") {
-    std::string tmpl = (fs::temp_directory_path() / "kez_data_XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    std::string cmd = std::string("'") + KEZ_BINARY_DIR + "/kez-gen-data' '" + dir.string() + "' " + variants;
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
-  ~DemoFolder() { fs::remove_all(dir); }
-  Bytes get(const char *name) const { return file_bytes(dir / name); }
-};
 
 // An independent decoder of the sprite file's run-length code.
 Bytes unpack(const uint8_t *src, size_t count) {
@@ -86,23 +61,8 @@ Bytes guest_bytes(FarPtr p, size_t n) { return kit_peek(p.seg, p.off, n); }
 
 class DataLoadingTest : public testing::Test {
  protected:
-  void start(const DemoFolder &folder) {
-    kit_reset();
-    ASSERT_EQ(machine_start(nullptr, folder.dir.c_str(), " a v", false), 0);
-    dos_exit_hook = on_exit_request;
-    // The game's own stack and data segment, as start-up leaves them.
-    g_cpu.ds = g_cpu.es = g_cpu.ss = 0x22DF;
-    g_cpu.sp = 0x2CBE;
-  }
-  // Runs a routine; returns the exit status when it ended the program.
-  int run(uint16_t seg, uint16_t off, std::initializer_list<uint16_t> args = {}) {
-    try {
-      kit_call(seg, off, args);
-    } catch (const RtExitRequest &e) {
-      return e.status;
-    }
-    return -1;
-  }
+  void start(const DemoFolder &folder) { kit_start_game(folder); }
+  int run(uint16_t seg, uint16_t off) { return kit_run_to_exit(seg, off); }
 };
 
 TEST_F(DataLoadingTest, StartupLoaderPlacesTheMainDataFile) {

@@ -1,41 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/system/system_vars.h"
-#include "runtime/dos.h"
-#include "runtime/machine.h"
-#include "runtime/unwind.h"
+#include "tests/support/demo_folder.h"
 #include "tests/support/testkit.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct DemoFolder {
-  fs::path dir;
-  explicit DemoFolder(const std::string &variants = "") {
-    std::string tmpl = (fs::temp_directory_path() / "kez_quit_XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    std::string cmd = std::string("'") + KEZ_BINARY_DIR + "/kez-gen-data' '" + dir.string() + "' " + variants;
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
-  ~DemoFolder() { fs::remove_all(dir); }
-  Bytes get(const char *name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  void put(const char *name, const Bytes &b) const {
-    std::ofstream out(dir / name, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
-  }
-};
 
 struct Score {
   std::string name;
@@ -58,21 +32,8 @@ Bytes record(const std::string &name, uint32_t score, uint8_t level) {
 
 class StartupQuitTest : public testing::Test {
  protected:
-  void start(const DemoFolder &folder) {
-    kit_reset();
-    ASSERT_EQ(machine_start(nullptr, folder.dir.c_str(), " a v", false), 0);
-    dos_exit_hook = on_exit_request;
-    g_cpu.ds = g_cpu.es = g_cpu.ss = 0x22DF;
-    g_cpu.sp = 0x2CBE;
-  }
-  int run(uint16_t seg, uint16_t off) {
-    try {
-      kit_call(seg, off);
-    } catch (const RtExitRequest &e) {
-      return e.status;
-    }
-    return -1;
-  }
+  void start(const DemoFolder &folder) { kit_start_game(folder); }
+  int run(uint16_t seg, uint16_t off) { return kit_run_to_exit(seg, off); }
   // Records the order in which the routines at these addresses are entered.
   void watch(std::initializer_list<std::pair<uint16_t, uint16_t>> addrs) {
     for (auto [seg, off] : addrs) {
