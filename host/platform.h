@@ -1,0 +1,42 @@
+// The host platform: run settings, window and presentation, host keys,
+// scripted runs, screenshots and recording, the clock, and the statistics.
+#pragma once
+#include <cstdint>
+
+struct PlatformSettings {
+  int headless;
+  double seconds;
+  const char *wav;
+  const char *shots;
+  const char *record_frames;
+  double record_fps;
+  const char *keys;
+  int scale;
+  int fullscreen;
+  int aspect_4_3;
+  int autofire;
+  int verbose;
+};
+
+struct PlatformStats {
+  uint64_t irq0;
+  uint64_t irq1;
+  uint64_t frames;
+  uint64_t idle;
+  uint64_t polls;
+};
+
+// 0, or -1 when SDL or the window cannot start (a line on standard error).
+int platform_init(const PlatformSettings *s);
+// Fills the vector table with the BIOS handlers, hooks the poll and the
+// retrace clock, and starts the timer and refresh timelines.
+void platform_install();
+// Called with 0 when the run time is over or the window is closed; the
+// callback must not return.
+void platform_set_exit(void (*fn)(int status));
+void platform_present();
+PlatformStats platform_stats();
+void platform_shutdown();
+
+// Microseconds since platform_init: the virtual clock in a headless run.
+uint64_t platform_now_us();

@@ -1,0 +1,108 @@
+// The pump behind the poll budget and the state it shares with the
+// platform module: clocks, interrupt delivery, the BIOS handlers, the scan
+// code ring, scripted events. Only the host folder and its tests use it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "host/platform.h"
+#include "runtime/cpu.h"
+
+struct VgaState;
+
+constexpr double kFramePeriodUs = 1e6 / 70.086;
+constexpr double kRetraceWindowUs = 1430.0;
+constexpr double kTimerBacklogUs = 250000.0;
+constexpr int kTimerIrqsPerPoll = 8;
+constexpr int kIsrGate = 2;
+constexpr uint64_t kEventDrainUs = 4000;
+constexpr double kSleepThresholdUs = 1500.0;
+constexpr double kSleepMarginUs = 500.0;
+constexpr uint64_t kBusyStepUs = 2;
+constexpr double kDueStepUs = 10.0;
+constexpr int kAudioChunkFrames = 4096;
+constexpr double kDefaultFrameUs = 1e6 / 60.0;
+constexpr int kScanRingSize = 64;
+
+constexpr uint16_t kBiosSeg = 0xF000;
+constexpr uint16_t kBiosInt08Off = 0xFEA5;
+constexpr uint16_t kBiosInt09Off = 0xE987;
+constexpr uint16_t kBiosIretOff = 0xFF53;
+constexpr uint16_t kBiosDataSeg = 0x0040;
+constexpr uint16_t kBiosTickOff = 0x006C;
+constexpr uint16_t kBiosMidnightOff = 0x0070;
+constexpr uint32_t kBiosTicksPerDay = 1573040;
+
+constexpr uint8_t kXtCtrl = 0x1D;
+constexpr uint8_t kXtAlt = 0x38;
+constexpr uint8_t kXtBreak = 0x80;
+
+enum ScriptKind : uint32_t { kScriptKeyDown = 0, kScriptShot = 1, kScriptKeyUp = 2 };
+
+struct ScriptedEvent {
+  uint64_t time_us;
+  uint32_t kind;
+  uint32_t scancode;
+  char file[200];
+};
+
+// Everything the pump keeps between polls; main thread only.
+struct PumpState {
+  uint64_t perf_origin, perf_freq;
+  uint64_t virtual_clock_us;
+  uint64_t limit_us;  // the --seconds limit; 0 = none
+  double next_irq0_us, frame_tick_us, retrace_origin_us, next_present_us;
+  uint64_t last_event_poll_us;
+  double next_record_us;
+  uint64_t record_frame_no;
+  uint64_t headless_frames;
+  uint32_t last_mem_writes;
+  int irq_no_handler_count;
+  uint64_t rate_log_second, rate_log_irq0;
+  double present_ms_total, idle_sleep_ms_total;
+  double present_us;  // shortest interval between presented frames
+  PlatformStats counts;
+  uint8_t scan_ring[kScanRingSize];
+  int scan_read, scan_write;
+  int fire_held, autofire_count;
+  void (*exit_callback)(int);
+  int idle_log, rate_log;
+  std::vector<ScriptedEvent> events;
+  size_t next_event;
+  FILE *wav_file;
+};
+
+extern PumpState g_pump;
+extern PlatformSettings g_platform_settings;
+
+// Host performance counter ticks as microseconds, without overflow for any
+// run length (the counter runs at 1 GHz on Linux).
+uint64_t clock_ticks_to_us(uint64_t ticks, uint64_t freq);
+// Seconds from the command line or a script as whole microseconds:
+// negative and NaN become 0, huge values a fixed maximum.
+uint64_t seconds_to_us(double s);
+
+void poll(CpuState *c, uint32_t at);
+void deliver(CpuState *c, int irq);
+void status_read(VgaState *v);
+int bios_int08(CpuState *c);
+int bios_int09(CpuState *c);
+int bios_dummy(CpuState *c);
+
+// Pushes a scan code; dropped when the ring is full.
+void scan_push(uint8_t code);
+
+// XT set-1 make code of an SDL scan code, 0 when the key sends nothing.
+uint8_t sdl_to_xt(int sdl_scancode);
+void key_event(int sdl_scancode, int down);
+int write_ppm(const char *path);
+int ev_cmp(const ScriptedEvent *a, const ScriptedEvent *b);
+// Appends the events of a key script or a screenshot script.
+void script_parse_keys(const char *text, std::vector<ScriptedEvent> *out);
+void script_parse_shots(const char *text, std::vector<ScriptedEvent> *out);
+
+// The WAV dump's 44-byte header for a given data size.
+void wav_header(uint8_t out[44], uint32_t sample_rate, uint32_t data_bytes);
+// Sample rate of the pump's own rendering and the WAV dump.
+int pump_sample_rate();
