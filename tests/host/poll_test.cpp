@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/poll.h"
+#include "runtime/memory.h"
+#include "runtime/ports.h"
+#include "runtime/vga.h"
+#include "tests/support/testkit.h"
+
+namespace {
+
+struct TestExit {
+  int status;
+};
+
+[[noreturn]] void test_exit(int status) { throw TestExit{status}; }
+
+constexpr uint16_t kHandlerSeg = 0x0100;
+constexpr uint16_t kTimerOff = 0x0010;
+constexpr uint16_t kKeyOff = 0x0020;
+constexpr uint16_t kProgramTimerOff = 0x0030;
+
+// What the fake handlers saw, in order: 't' for a timer interrupt, the
+// scan code (as read from port 60h) for a keyboard interrupt.
+std::vector<int> g_seen;
+std::vector<CpuState> g_entry;
+// Runs inside the timer handler before its IRET.
+void (*g_timer_body)(CpuState *);
+
+void iret(CpuState *c) {
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  cpu_set_flags_word(c, pop16(c));
+}
+
+int fake_timer(CpuState *c) {
+  g_seen.push_back('t');
+  g_entry.push_back(*c);
+  if (g_timer_body) g_timer_body(c);
+  iret(c);
+  return 0;
+}
+
+int fake_key(CpuState *c) {
+  g_seen.push_back(port_in8(0x60));
+  g_entry.push_back(*c);
+  iret(c);
+  return 0;
+}
+
+void set_vector(int n, uint16_t image_seg, uint16_t off) {
+  wr16(0, static_cast<uint16_t>(n * 4), off);
+  wr16(0, static_cast<uint16_t>(n * 4 + 2), static_cast<uint16_t>(g_load_seg + image_seg));
+}
+
+double timer_period_us() { return 1e6 / pit_ch0_hz(); }
+
+class Pump : public ::testing::Test {
+ protected:
+  void SetUp() override { start(PlatformSettings{}); }
+  void TearDown() override { platform_shutdown(); }
+
+  void start(PlatformSettings s) {
+    kit_reset();
+    g_io.pic_mask = 0;
+    g_io.kbd_data = 0;
+    g_io.pit_reload[0] = 0;
+    g_seen.clear();
+    g_entry.clear();
+    g_timer_body = nullptr;
+    s.headless = 1;
+    ASSERT_EQ(platform_init(&s), 0);
+    platform_install();
+    platform_set_exit(test_exit);
+    far_register(kHandlerSeg, kTimerOff, fake_timer, "timer");
+    far_register(kHandlerSeg, kKeyOff, fake_key, "key");
+    set_vector(8, kHandlerSeg, kTimerOff);
+    set_vector(9, kHandlerSeg, kKeyOff);
+    g_pump.last_mem_writes = g_mem_writes;
+  }
+
+  void poll_at(uint64_t us) {
+    g_pump.virtual_clock_us = us;
+    poll(&g_cpu, 0x12345);
+  }
+};
+
+TEST(PumpClock, ConvertsWithoutOverflowAroundFiveHoursAtOneGigahertz) {
+  constexpr uint64_t kGhz = 1000000000;
+  // (ticks * 1e6) leaves 64 bits at 18446744073709 ticks.
+  constexpr uint64_t kEdge = UINT64_MAX / 1000000;
+  struct Case {
+    uint64_t ticks, freq, us;
+  } cases[] = {
+      {0, kGhz, 0},
+      {kGhz, kGhz, 1000000},
+      {kEdge, kGhz, kEdge / 1000},
+      {kEdge + 1000, kGhz, kEdge / 1000 + 1},
+      {UINT64_MAX, kGhz, UINT64_MAX / 1000},
+      {3, 10000000, 0},
+      {10, 10000000, 1},
+      {12345, 0, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(clock_ticks_to_us(c.ticks, c.freq), c.us) << c.ticks;
+}
+
+TEST(PumpClock, SecondsBecomeClampedMicroseconds) {
+  EXPECT_EQ(seconds_to_us(1.5), 1500000u);
+  EXPECT_EQ(seconds_to_us(-3), 0u);
+  EXPECT_EQ(seconds_to_us(NAN), 0u);
+  EXPECT_EQ(seconds_to_us(1e300), seconds_to_us(INFINITY));
+  EXPECT_GT(seconds_to_us(1e300), seconds_to_us(1e9));
+  EXPECT_LT(seconds_to_us(1e300), UINT64_MAX - 1000000000u);
+}
+
+TEST_F(Pump, InstallFillsTheVectorTableAndTheTimelines) {
+  kit_reset();
+  PlatformSettings s{};
+  s.headless = 1;
+  platform_init(&s);
+  g_pump.virtual_clock_us = 1000;
+  uint32_t before = g_mem_writes;
+  platform_install();
+  EXPECT_EQ(g_mem_writes - before, 1028u);
+  EXPECT_EQ(rd16(0, 0x20), kBiosInt08Off);
+  EXPECT_EQ(rd16(0, 0x24), kBiosInt09Off);
+  EXPECT_EQ(rd16(0, 0x26), kBiosSeg);
+  EXPECT_EQ(rd16(0, 0x21 * 4), kBiosIretOff);
+  EXPECT_EQ(rd16(0, 0xFF * 4 + 2), kBiosSeg);
+  const char *name = nullptr;
+  EXPECT_EQ(far_lookup_ex(kBiosSeg, kBiosIretOff, nullptr, &name), &bios_dummy);
+  EXPECT_STREQ(name, "bios_iret");
+  EXPECT_EQ(rt_poll_fn, &poll);
+  EXPECT_EQ(g_vga.status_hook, &status_read);
+  EXPECT_DOUBLE_EQ(g_pump.next_irq0_us, 1000 + timer_period_us());
+  EXPECT_DOUBLE_EQ(g_pump.frame_tick_us, 1000 + kFramePeriodUs);
+  EXPECT_DOUBLE_EQ(g_pump.retrace_origin_us, 1000);
+}
+
+TEST_F(Pump, DeliverPushesTheInterruptFrameAndRunsTheHandlerWithInterruptsOff) {
+  g_cpu.df = 1;
+  g_cpu.cs = 0x1234;
+  uint16_t sp = g_cpu.sp;
+  deliver(&g_cpu, 0);
+  ASSERT_EQ(g_entry.size(), 1u);
+  const CpuState &in = g_entry[0];
+  EXPECT_EQ(in.ifl, 0);
+  EXPECT_EQ(in.cs, g_load_seg + kHandlerSeg);
+  EXPECT_EQ(in.sp, sp - 6);
+  EXPECT_EQ(rd16(in.ss, in.sp), 0xFFFF);
+  EXPECT_EQ(rd16(in.ss, in.sp + 2), 0x1234);
+  EXPECT_EQ(rd16(in.ss, in.sp + 4), 0x0602);
+  EXPECT_EQ(g_cpu.sp, sp);
+  EXPECT_EQ(g_cpu.ifl, 1);
+  EXPECT_EQ(g_cpu.df, 1);
+  EXPECT_EQ(g_cpu.cs, 0x1234);
+  EXPECT_EQ(g_pump.counts.irq0, 1u);
+}
+
+TEST_F(Pump, VectorWithoutHandlerIsReportedOnce) {
+  set_vector(8, 0x0555, 0x0001);
+  std::string err = kit_stderr_of([&] {
+    deliver(&g_cpu, 0);
+    deliver(&g_cpu, 1);
+    set_vector(9, 0x0555, 0x0002);
+    deliver(&g_cpu, 1);
+  });
+  EXPECT_EQ(err, "IRQ0: vector 0D55:0001 has no handler\n");
+  EXPECT_EQ(g_pump.irq_no_handler_count, 2);
+  EXPECT_EQ(g_pump.counts.irq0, 0u);
+  EXPECT_EQ(g_pump.counts.irq1, 1u);
+  EXPECT_EQ(g_cpu.sp, kKitStackTop);
+}
+
+TEST_F(Pump, GateHoldsTimerWhileInterruptsAreOffThenDeliversAtMostEight) {
+  // The game's rate, so that ten ticks stay inside the backlog limit.
+  g_io.pit_reload[0] = 0x4000;
+  platform_install();
+  set_vector(8, kHandlerSeg, kTimerOff);
+  double due = g_pump.next_irq0_us;
+  g_cpu.ifl = 0;
+  poll_at(static_cast<uint64_t>(due + 10 * timer_period_us()));
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_DOUBLE_EQ(g_pump.next_irq0_us, due);
+  g_cpu.ifl = 1;
+  poll_at(g_pump.virtual_clock_us);
+  EXPECT_EQ(g_seen.size(), 8u);
+  poll_at(g_pump.virtual_clock_us);
+  EXPECT_EQ(g_seen.size(), 11u);
+}
+
+int poll_inside(CpuState *c) {
+  c->ifl = 1;
+  poll(c, 0);
+  return 0;
+}
+
+int nested_poll(CpuState *c) { return rt_isr_call(c, poll_inside); }
+
+TEST_F(Pump, GateClosedWhileTwoHandlersRun) {
+  double due = g_pump.next_irq0_us;
+  g_pump.virtual_clock_us = static_cast<uint64_t>(due) + 1;
+  rt_isr_call(&g_cpu, nested_poll);
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_DOUBLE_EQ(g_pump.next_irq0_us, due);
+  rt_isr_call(&g_cpu, poll_inside);
+  EXPECT_EQ(g_seen, std::vector<int>{'t'});
+}
+
+TEST_F(Pump, BacklogOlderThanAQuarterSecondIsDropped) {
+  uint64_t now = static_cast<uint64_t>(g_pump.next_irq0_us + 250001);
+  poll_at(now);
+  EXPECT_EQ(g_seen.size(), 1u);
+  EXPECT_DOUBLE_EQ(g_pump.next_irq0_us, now + timer_period_us());
+}
+
+TEST_F(Pump, InterruptControllerMasksEachLine) {
+  scan_push(0x1E);
+  g_io.pic_mask = 0x01;
+  poll_at(static_cast<uint64_t>(g_pump.next_irq0_us + 1));
+  EXPECT_EQ(g_seen, std::vector<int>{0x1E});
+  scan_push(0x9E);
+  g_io.pic_mask = 0x03;
+  poll_at(g_pump.virtual_clock_us);
+  EXPECT_EQ(g_seen.size(), 1u);
+  g_io.pic_mask = 0x02;
+  poll_at(g_pump.virtual_clock_us);
+  EXPECT_EQ(g_seen, (std::vector<int>{0x1E, 't'}));
+}
+
+TEST_F(Pump, KeyCodeFollowsTheTimerCatchUpInTheSamePoll) {
+  key_event(4, 1);
+  poll_at(static_cast<uint64_t>(g_pump.next_irq0_us + 2 * timer_period_us()) + 1);
+  EXPECT_EQ(g_seen, (std::vector<int>{'t', 't', 't', 0x1E}));
+}
+
+TEST_F(Pump, MakeAndBreakGoInConsecutivePolls) {
+  key_event(44, 1);
+  key_event(44, 0);
+  poll_at(10);
+  poll_at(20);
+  poll_at(30);
+  EXPECT_EQ(g_seen, (std::vector<int>{0x39, 0xB9}));
+  EXPECT_EQ(g_pump.counts.irq1, 2u);
+}
+
+TEST_F(Pump, TimerRateIsReadAgainForEveryTick) {
+  g_timer_body = [](CpuState *) { g_io.pit_reload[0] = 0x4000; };
+  double first = g_pump.next_irq0_us;
+  poll_at(static_cast<uint64_t>(first + 1));
+  EXPECT_NEAR(g_pump.next_irq0_us, first + 1e6 / (1193181.667 / 65536), 1e-6);
+  poll_at(static_cast<uint64_t>(g_pump.next_irq0_us) + 1);
+  EXPECT_NEAR(g_pump.next_irq0_us - first, 1e6 / (1193181.667 / 65536) + 1e6 / (1193181.667 / 0x4000), 1e-6);
+}
+
+TEST_F(Pump, FrameTickCountsHeadlessFramesAndReanchorsWhenLate) {
+  poll_at(static_cast<uint64_t>(kFramePeriodUs) + 1);
+  EXPECT_EQ(g_pump.counts.frames, 1u);
+  EXPECT_DOUBLE_EQ(g_pump.frame_tick_us, 2 * kFramePeriodUs);
+  poll_at(1000000);
+  EXPECT_EQ(g_pump.counts.frames, 2u);
+  EXPECT_DOUBLE_EQ(g_pump.frame_tick_us, 1000000 + kFramePeriodUs);
+}
+
+TEST_F(Pump, IdleHeadlessClockJumpsToTheNextWake) {
+  // Install at 0: the retrace window ends first, then the refresh period,
+  // then the timer (18.2 Hz at power-on).
+  poll_at(0);
+  EXPECT_EQ(g_pump.virtual_clock_us, 1431u);
+  EXPECT_EQ(g_pump.counts.idle, 1u);
+  poll(&g_cpu, 0);
+  EXPECT_EQ(g_pump.virtual_clock_us, static_cast<uint64_t>(kFramePeriodUs) + 1);
+  uint64_t t = static_cast<uint64_t>(g_pump.next_irq0_us) - 5;
+  poll_at(t);
+  EXPECT_EQ(g_pump.virtual_clock_us, static_cast<uint64_t>(g_pump.next_irq0_us) + 1);
+}
+
+TEST_F(Pump, BusyPollsStepTheHeadlessClockByTwo) {
+  poll_at(5000);
+  wr8(0x2000, 0, 1);
+  poll_at(5000);
+  EXPECT_EQ(g_pump.virtual_clock_us, 5002u);
+}
+
+TEST_F(Pump, ScriptedEventBoundsTheIdleWake) {
+  PlatformSettings s{};
+  s.keys = "0.0012:A";
+  start(s);
+  poll_at(0);
+  EXPECT_EQ(g_pump.virtual_clock_us, 1201u);
+  poll(&g_cpu, 0);
+  EXPECT_EQ(g_seen, std::vector<int>{0x1E});
+}
+
+TEST_F(Pump, IdleLogPrintsTheWake) {
+  g_pump.idle_log = 1;
+  std::string err = kit_stderr_of([&] { poll_at(0); });
+  EXPECT_EQ(err, "idle at 12345: 0.0000 -> 0.0014 (tick 0.0549 frame 0.0143) ifl=1 imr=00\n");
+}
+
+TEST_F(Pump, RateLogPrintsOncePerSecond) {
+  g_pump.rate_log = 1;
+  std::string err = kit_stderr_of([&] {
+    poll_at(999999);
+    poll_at(1000000);
+    poll_at(1500000);
+  });
+  EXPECT_EQ(err.rfind("[  0s] PIT 18.2 Hz, IRQ0 delivered ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST_F(Pump, RetraceBitForTheFirst1430UsOfEachRefresh) {
+  struct Case {
+    double t;
+    int retrace;
+  } cases[] = {{0, 1},    {1429, 1}, {1430, 0}, {14268, 0}, {14269, 1}, {kFramePeriodUs * 100 + 1429, 1},
+               {kFramePeriodUs * 100 + 1431, 0}};
+  for (const Case &c : cases) {
+    g_pump.virtual_clock_us = static_cast<uint64_t>(c.t);
+    status_read(&g_vga);
+    EXPECT_EQ(g_vga.in_retrace, c.retrace) << c.t;
+  }
+}
+
+TEST_F(Pump, BiosTimerCountsTicksAndWrapsAtMidnight) {
+  set_vector(8, 0, 0);
+  wr16(0, 0x20, kBiosInt08Off);
+  wr16(0, 0x22, kBiosSeg);
+  wr32(kBiosDataSeg, kBiosTickOff, 0x1800AE);
+  g_cpu.df = 1;
+  deliver(&g_cpu, 0);
+  EXPECT_EQ(rd32(kBiosDataSeg, kBiosTickOff), 0x1800AFu);
+  EXPECT_EQ(rd8(kBiosDataSeg, kBiosMidnightOff), 0);
+  deliver(&g_cpu, 0);
+  EXPECT_EQ(rd32(kBiosDataSeg, kBiosTickOff), 0u);
+  EXPECT_EQ(rd8(kBiosDataSeg, kBiosMidnightOff), 1);
+  EXPECT_EQ(g_cpu.sp, kKitStackTop);
+  EXPECT_EQ(g_cpu.ifl, 1);
+  EXPECT_EQ(g_cpu.df, 1);
+}
+
+TEST_F(Pump, BiosKeyboardHandlerReadsThePortAndReturns) {
+  wr16(0, 0x24, kBiosInt09Off);
+  wr16(0, 0x26, kBiosSeg);
+  scan_push(0x1C);
+  poll_at(10);
+  EXPECT_EQ(g_io.kbd_data, 0x1C);
+  EXPECT_EQ(g_cpu.sp, kKitStackTop);
+  EXPECT_EQ(g_pump.counts.irq1, 1u);
+}
+
+TEST_F(Pump, AutofireSendsCtrlMakeEveryFourthPollAndBreakTwoLater) {
+  for (int autofire : {0, 1}) {
+    PlatformSettings s{};
+    s.autofire = autofire;
+    start(s);
+    key_event(7, 1);
+    g_seen.clear();
+    g_pump.scan_read = g_pump.scan_write;
+    std::vector<int> pushed;
+    for (int i = 1; i <= 8; ++i) {
+      int w = g_pump.scan_write;
+      poll_at(0);
+      pushed.push_back(g_pump.scan_write != w ? g_pump.scan_ring[w] : 0);
+      g_pump.scan_read = g_pump.scan_write;
+    }
+    std::vector<int> want = autofire ? std::vector<int>{0, 0x9D, 0, 0x1D, 0, 0x9D, 0, 0x1D} : std::vector<int>(8, 0);
+    EXPECT_EQ(pushed, want) << autofire;
+  }
+}
+
+TEST_F(Pump, SecondsLimitCallsTheExitCallback) {
+  PlatformSettings s{};
+  s.seconds = 0.5;
+  start(s);
+  poll_at(499999);
+  try {
+    poll_at(500000);
+    FAIL() << "no exit";
+  } catch (const TestExit &e) {
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+TEST_F(Pump, ScreenshotAtTimeZeroIsTakenInTheFirstPoll) {
+  std::string path = ::testing::TempDir() + "pump_shot.ppm";
+  std::remove(path.c_str());
+  PlatformSettings s{};
+  std::string script = "0:" + path;
+  s.shots = script.c_str();
+  s.verbose = 1;
+  start(s);
+  std::string err = kit_stderr_of([&] { poll_at(0); });
+  EXPECT_EQ(err, "[0.00s] screenshot " + path + "\n");
+  FILE *f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+}
+
+// A small program: a main loop at 0000:0175 that only takes the poll budget
+// (a waiting game) and a timer handler that counts into guest memory.
+int program_main(CpuState *c) {
+  for (;;) rt_poll_tick(c, image_addr(0, 0x0175));
+}
+
+int program_timer(CpuState *c) {
+  wr16(0x3000, 0, static_cast<uint16_t>(rd16(0x3000, 0) + 1));
+  iret(c);
+  return 0;
+}
+
+TEST_F(Pump, HeadlessProgramEndsAtTheTimeLimitWithTheExpectedTimerCount) {
+  struct Case {
+    uint16_t divisor;
+    uint16_t ticks;
+  } cases[] = {{0, 18}, {0x4000, 72}};
+  for (const Case &cs : cases) {
+    PlatformSettings s{};
+    s.seconds = 1;
+    start(s);
+    g_io.pit_reload[0] = cs.divisor;
+    platform_install();
+    far_register(0, 0x0175, program_main, "main");
+    far_register(kHandlerSeg, kProgramTimerOff, program_timer, "program timer");
+    set_vector(8, kHandlerSeg, kProgramTimerOff);
+    EXPECT_THROW(kit_call(0, 0x0175), TestExit);
+    EXPECT_EQ(rd16(0x3000, 0), cs.ticks) << cs.divisor;
+    EXPECT_EQ(g_pump.counts.irq0, cs.ticks);
+    EXPECT_GE(g_pump.virtual_clock_us, 1000000u);
+    EXPECT_LT(g_pump.counts.polls, 2000u);
+  }
+}
+
+}  // namespace
