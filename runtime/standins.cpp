@@ -1,0 +1,55 @@
+// Stand-ins for interfaces whose implementations have not landed yet.
+#include "host/audio.h"
+#include "launcher/launcher.h"
+#include "runtime/dos.h"
+#include "runtime/machine.h"
+#include "runtime/memory.h"
+#include "runtime/registry.h"
+#include "runtime/unwind.h"
+
+#include <cstring>
+
+int g_exit_code;
+void (*dos_exit_hook)(int);
+
+void on_exit_request(int status) {
+  g_exit_code = status;
+  throw RtExitRequest{status};
+}
+
+int machine_start(const char *, const char *, const char *, bool) {
+  mem_reset();
+  return 0;
+}
+
+int machine_run(const char *) {
+  try {
+    for (;;) rt_poll_tick(&g_cpu, 0x175);
+  } catch (const RtExitRequest &) {
+  }
+  return g_exit_code & 0xFF;
+}
+
+int launcher_config_load(LauncherSettings *s) {
+  std::memset(s, 0, sizeof *s);
+  std::strcpy(s->game_dir, "kez-torvin");
+  std::strcpy(s->exe_path, "work/KEZ_EN_FINAL.EXE");
+  s->scale = 3;
+  s->aspect_4_3 = 1;
+  s->autofire = 1;
+  s->volume_master = s->volume_music = s->volume_sfx = s->volume_voice = 100;
+  return -1;
+}
+int launcher_run(LauncherSettings *) { return -1; }
+int launcher_record_demo(const char *, const char *) { return 0; }
+
+int audio_init(int, int open_device) { return open_device ? -1 : 0; }
+void audio_shutdown() {}
+int audio_sample_rate() { return 44100; }
+int audio_has_device() { return 0; }
+void audio_render(int16_t *out, int frames) { std::memset(out, 0, sizeof(int16_t) * 2 * size_t(frames)); }
+void audio_set_master_volume(int) {}
+void audio_set_music_volume(int) {}
+void audio_set_sfx_volume(int) {}
+void audio_set_voice_volume(int) {}
+AudioStats audio_stats() { return audio_counts; }
