@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/audio.h"
 #include "host/poll.h"
 #include "runtime/vga.h"
 
@@ -107,7 +108,7 @@ void wav_open(const char *path) {
   g_pump.wav_file = path ? std::fopen(path, "wb") : nullptr;
   if (!g_pump.wav_file) return;
   uint8_t h[kWavHeaderBytes];
-  wav_header(h, static_cast<uint32_t>(pump_sample_rate()), 0);
+  wav_header(h, static_cast<uint32_t>(audio_sample_rate()), 0);
   std::fwrite(h, 1, sizeof h, g_pump.wav_file);
 }
 
@@ -115,7 +116,7 @@ void wav_finish() {
   if (!g_pump.wav_file) return;
   uint32_t frames = static_cast<uint32_t>(g_pump.headless_frames);
   uint8_t h[kWavHeaderBytes];
-  wav_header(h, static_cast<uint32_t>(pump_sample_rate()), frames * 4u);
+  wav_header(h, static_cast<uint32_t>(audio_sample_rate()), frames * 4u);
   std::fseek(g_pump.wav_file, 0, SEEK_SET);
   std::fwrite(h, 1, sizeof h, g_pump.wav_file);
   std::fseek(g_pump.wav_file, 0, SEEK_END);

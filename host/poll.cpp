@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "host/audio.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/registry.h"
@@ -16,7 +16,6 @@ PumpState g_pump;
 namespace {
 
 constexpr uint64_t kUsPerSecond = 1000000;
-constexpr int kMixerRate = 44100;
 constexpr uint64_t kVerbosePollMask = (1u << 20) - 1;
 constexpr uint64_t kIdleLogLines = 59;
 constexpr uint16_t kIretReturnOff = 0xFFFF;
@@ -151,20 +150,16 @@ void drain_events(uint64_t now) {
   }
 }
 
-// The mixer's output for the pump; silence until the mixer lands, when this
-// becomes audio_render(out, frames).
-void mix_render(int16_t *out, int frames) { std::memset(out, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames)); }
-
-// Whether the mixer has no device thread of its own; a window run asks the
-// mixer (audio_has_device) once it lands.
-bool mixer_on_main() { return headless(); }
+// Without a device thread the pump keeps the mixer moving, so register
+// writes drain and voice clips end.
+bool mixer_on_main() { return headless() || !audio_has_device(); }
 
 void render_audio(uint64_t now) {
   if (!mixer_on_main()) return;
-  uint64_t target = now * static_cast<uint64_t>(pump_sample_rate()) / kUsPerSecond;
+  uint64_t target = now * static_cast<uint64_t>(audio_sample_rate()) / kUsPerSecond;
   while (g_pump.headless_frames < target) {
     int n = static_cast<int>(std::min<uint64_t>(target - g_pump.headless_frames, kAudioChunkFrames));
-    mix_render(mix_buf, n);
+    audio_render(mix_buf, n);
     if (g_pump.wav_file) std::fwrite(mix_buf, sizeof(int16_t) * 2, static_cast<size_t>(n), g_pump.wav_file);
     g_pump.headless_frames += static_cast<uint64_t>(n);
   }
@@ -211,11 +206,6 @@ uint64_t clock_ticks_to_us(uint64_t ticks, uint64_t freq) {
 }
 
 uint64_t platform_now_us() { return headless() ? g_pump.virtual_clock_us : host_clock_us(); }
-
-int pump_sample_rate() {
-  // Becomes audio_sample_rate() once the mixer lands; it is 44100 headless.
-  return kMixerRate;
-}
 
 void scan_push(uint8_t code) {
   int next = (g_pump.scan_write + 1) % kScanRingSize;

@@ -104,5 +104,3 @@ void script_parse_shots(const char *text, std::vector<ScriptedEvent> *out);
 
 // The WAV dump's 44-byte header for a given data size.
 void wav_header(uint8_t out[44], uint32_t sample_rate, uint32_t data_bytes);
-// Sample rate of the pump's own rendering and the WAV dump.
-int pump_sample_rate();

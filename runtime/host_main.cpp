@@ -1,8 +1,263 @@
-#include <cstdio>
+#include <SDL.h>
+#include <limits.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/audio.h"
+#include "launcher/launcher.h"
+#include "runtime/dos.h"
+#include "runtime/machine.h"
+#include "runtime/registry.h"
 #include "runtime/startup.h"
 
-int host_main(int, char **) {
-  std::fputs("kez-torvin: host start-up is not built yet\n", stderr);
+namespace {
+
+constexpr const char *kDefaultGame = "kez-torvin";
+constexpr const char *kDefaultExe = "work/KEZ_EN_FINAL.EXE";
+constexpr const char *kDefaultTail = " a v";
+constexpr const char *kBundleMark = ".app/Contents/MacOS";
+constexpr int kStatusUsage = 2;
+constexpr int kStatusFailed = 1;
+constexpr int kRecorderFailed = 255;
+constexpr int kDefaultScale = 3;
+constexpr long kMaxScale = 16;
+constexpr double kMaxRecordFps = 1000;
+constexpr int kMixRate = 44100;
+constexpr size_t kPathBuf = 512;
+constexpr size_t kCwdBuf = 1024;
+
+char g_exe_path[kPathBuf];
+
+void usage(const char *prog) {
+  std::fprintf(stderr,
+               "usage: %s [--game DIR] [--exe FILE] [--args \" a v\"] [--scale N] [--verbose]\n"
+               "       [--headless] [--seconds S] [--keys \"T:KEY,...\"] [--shots \"T:f.ppm,...\"]\n"
+               "       [--record-frames DIR] [--record-fps FPS] [--record-launcher DIR] [--wav f.wav]\n"
+               "       [--no-launcher]\n",
+               prog);
+}
+
+// atoi without its undefined behaviour on huge numbers; the scale ends in
+// 0..16, where anything below 1 still means the default.
+int parse_scale(const char *text) {
+  long v = std::strtol(text, nullptr, 10);
+  return static_cast<int>(std::clamp(v, 0L, kMaxScale));
+}
+
+double parse_fps(const char *text) {
+  double v = std::atof(text);
+  return v > 0 ? std::min(v, kMaxRecordFps) : 0;
+}
+
+// Options that take a value: where it goes.
+bool take_value_option(const char *opt, const char *v, HostOptions *o) {
+  PlatformSettings &ps = o->ps;
+  if (!std::strcmp(opt, "--game")) o->game = v;
+  else if (!std::strcmp(opt, "--exe")) o->exe = v;
+  else if (!std::strcmp(opt, "--args")) o->args = v;
+  else if (!std::strcmp(opt, "--scale")) { ps.scale = parse_scale(v); o->scale_given = 1; }
+  else if (!std::strcmp(opt, "--record-launcher")) o->record_launcher = v;
+  else if (!std::strcmp(opt, "--seconds")) ps.seconds = std::atof(v);
+  else if (!std::strcmp(opt, "--keys")) ps.keys = v;
+  else if (!std::strcmp(opt, "--shots")) ps.shots = v;
+  else if (!std::strcmp(opt, "--record-frames")) ps.record_frames = v;
+  else if (!std::strcmp(opt, "--record-fps")) ps.record_fps = parse_fps(v);
+  else if (!std::strcmp(opt, "--wav")) ps.wav = v;
+  else if (!std::strcmp(opt, "--trace-calls")) o->trace_calls = v;
+  else return false;
+  return true;
+}
+
+bool needs_value(const char *opt) {
+  static const char *const kWithValue[] = {"--game", "--exe", "--args", "--scale", "--record-launcher", "--seconds",
+                                           "--keys", "--shots", "--record-frames", "--record-fps", "--wav",
+                                           "--trace-calls"};
+  for (const char *name : kWithValue)
+    if (!std::strcmp(opt, name)) return true;
+  return false;
+}
+
+bool take_flag_option(const char *opt, HostOptions *o) {
+  if (!std::strcmp(opt, "--no-launcher")) o->no_launcher = 1;
+  else if (!std::strcmp(opt, "--headless")) o->ps.headless = 1;
+  else if (!std::strcmp(opt, "--verbose")) o->ps.verbose = 1;
+  else return false;
+  return true;
+}
+
+bool opens(const char *path) {
+  FILE *f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+void settle_working_folder() {
+  char self[PATH_MAX];
+  char cwd[kCwdBuf];
+  if (!realpath("/proc/self/exe", self) || !getcwd(cwd, sizeof cwd)) return;
+  std::string dir = host_bundle_dir(self, cwd);
+  // A failed move leaves the folder as it was, silently.
+  [[maybe_unused]] int rc = dir.empty() ? 0 : chdir(dir.c_str());
+}
+
+void copy_text(char *dst, const char *src) { std::snprintf(dst, kLauncherPathSize, "%s", src); }
+
+struct RunChoice {
+  const char *game;
+  const char *exe;
+  const char *tail;
+};
+
+// The launcher path: 1 when the user started the game, else the status.
+int run_launcher(const HostOptions &o, LauncherSettings *ls, PlatformSettings *ps, RunChoice *run) {
+  if (o.game) copy_text(ls->game_dir, o.game);
+  if (o.exe) copy_text(ls->exe_path, o.exe);
+  if (o.scale_given && o.ps.scale >= 1) ls->scale = o.ps.scale;
+  if (launcher_run(ls) != 1) return 0;
+  ps->scale = ls->scale;
+  ps->fullscreen = ls->fullscreen;
+  ps->aspect_4_3 = ls->aspect_4_3;
+  ps->autofire = ls->autofire;
+  // Later: cheat_set_infinite_shield(ls->infinite_shields) (game hooks and cheats).
+  run->game = ls->game_dir;
+  run->exe = ls->exe_path;
   return 1;
+}
+
+void set_volumes(const LauncherSettings &ls) {
+  // Later: enhanced_music_init("<game>/enhanced_music") and
+  // enhanced_music_set_enabled(music_type == 1) (arranged music).
+  audio_set_master_volume(ls.volume_master);
+  audio_set_music_volume(ls.volume_music);
+  audio_set_sfx_volume(ls.volume_sfx);
+  audio_set_voice_volume(ls.volume_voice);
+}
+
+// The host's part of start-up, between the registrations and the run.
+int start_host(const PlatformSettings &ps) {
+  uint64_t t0 = SDL_GetTicks64();
+  if (platform_init(&ps) != 0) return -1;
+  uint64_t t1 = SDL_GetTicks64();
+  if (audio_init(kMixRate, !ps.headless) != 0 && !ps.headless)
+    std::fputs("audio: no output device, continuing silently\n", stderr);
+  uint64_t t2 = SDL_GetTicks64();
+  platform_install();
+  if (ps.verbose && !ps.headless)
+    std::fprintf(stderr, "host init: video %llu ms, audio %llu ms\n", (unsigned long long)(t1 - t0),
+                 (unsigned long long)(t2 - t1));
+  platform_set_exit(on_exit_request);
+  dos_exit_hook = on_exit_request;
+  return 0;
+}
+
+void print_stats(int verbose) {
+  PlatformStats p = platform_stats();
+  AudioStats a = audio_stats();
+  if (!verbose) return;
+  std::fprintf(stderr,
+               "exit %d after %.2f s: %llu timer IRQs, %llu keyboard IRQs, %llu frames, %llu idle waits, %llu polls\n",
+               g_exit_code, platform_now_us() / 1e6, (unsigned long long)p.irq0, (unsigned long long)p.irq1,
+               (unsigned long long)p.frames, (unsigned long long)p.idle, (unsigned long long)p.polls);
+  std::fprintf(stderr, "audio stats: %u opl writes, %u voice clips, %u voice frames\n", a.opl_writes, a.voice_clips,
+               a.voice_frames);
+}
+
+int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSettings &ls, const RunChoice &run) {
+  set_volumes(ls);
+  const char *exe = host_choose_exe(run.exe, run.game);
+  if (o.trace_calls && (g_trace_file = std::fopen(o.trace_calls, "w"))) rt_call_log = log_call;
+  if (machine_start(exe, run.game, run.tail, ps.verbose != 0) != 0) return kStatusFailed;
+  if (start_host(ps) != 0) return kStatusFailed;
+  int status = machine_run(run.tail);
+  print_stats(ps.verbose);
+  platform_shutdown();
+  audio_shutdown();
+  // Later: enhanced_music_shutdown() (arranged music).
+  if (g_trace_file) std::fclose(g_trace_file);
+  g_trace_file = nullptr;
+  return status;
+}
+
+}  // namespace
+
+int host_parse_options(int argc, char **argv, HostOptions *o) {
+  *o = HostOptions{};
+  o->ps.scale = kDefaultScale;
+  o->ps.aspect_4_3 = 1;
+  for (int i = 1; i < argc; ++i) {
+    const char *opt = argv[i];
+    if (take_flag_option(opt, o)) continue;
+    if (!needs_value(opt)) {
+      usage(argv[0]);
+      return kStatusUsage;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s needs a value\n", opt);
+      return kStatusUsage;
+    }
+    take_value_option(opt, argv[++i], o);
+  }
+  return 0;
+}
+
+const char *host_tail_from_settings(int music_type, int sfx_mode) {
+  if (music_type == 2) return " m v";
+  if (music_type == 3) return " s v";
+  if (sfx_mode == 1) return " i v";
+  return kDefaultTail;
+}
+
+HostPath host_choose_path(const HostOptions &o) {
+  if (o.ps.headless || o.ps.keys || o.ps.shots) return kHostScripted;
+  if (o.no_launcher || o.ps.record_frames) return kHostNoLauncher;
+  return kHostLauncher;
+}
+
+const char *host_run_tail(const HostOptions &o, HostPath path, int music_type, int sfx_mode) {
+  if (path == kHostScripted) return o.args ? o.args : kDefaultTail;
+  return host_tail_from_settings(music_type, sfx_mode);
+}
+
+const char *host_choose_exe(const char *chosen, const char *game_dir) {
+  if (opens(chosen)) return chosen;
+  for (const char *name : {"KEZ_EN_FINAL.EXE", "KEZ_EN.EXE"}) {
+    std::snprintf(g_exe_path, sizeof g_exe_path, "%s/%s", game_dir, name);
+    if (opens(g_exe_path)) return g_exe_path;
+  }
+  if (opens(kDefaultExe)) return kDefaultExe;
+  return chosen;
+}
+
+std::string host_bundle_dir(const std::string &resolved_exe, const std::string &cwd) {
+  size_t at = resolved_exe.find(kBundleMark);
+  if (at == std::string::npos) return "";
+  bool system_chosen = cwd == "/" || cwd.rfind("/private/var", 0) == 0 || cwd.rfind("/var", 0) == 0;
+  if (!system_chosen) return "";
+  std::string bundle = resolved_exe.substr(0, at);
+  size_t slash = bundle.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : bundle.substr(0, slash);
+}
+
+int host_main(int argc, char **argv) {
+  settle_working_folder();
+  HostOptions o;
+  if (int status = host_parse_options(argc, argv, &o)) return status;
+  if (o.record_launcher) {
+    int r = launcher_record_demo(o.record_launcher, o.game ? o.game : kDefaultGame);
+    return r < 0 ? kRecorderFailed : r;
+  }
+  LauncherSettings ls;
+  launcher_config_load(&ls);
+  PlatformSettings ps = o.ps;
+  HostPath path = host_choose_path(o);
+  RunChoice run{o.game ? o.game : kDefaultGame, o.exe ? o.exe : kDefaultExe, nullptr};
+  if (path == kHostLauncher && run_launcher(o, &ls, &ps, &run) != 1) return 0;
+  run.tail = host_run_tail(o, path, ls.music_type, ls.sfx_mode);
+  return run_game(o, ps, ls, run);
 }

@@ -23,6 +23,10 @@ int machine_start(const char *, const char *, const char *, bool) {
 }
 
 int machine_run(const char *) {
+  g_cpu = CpuState{};
+  g_cpu.ss = 0x7000;
+  g_cpu.sp = 0xFFF0;
+  g_cpu.ifl = 1;
   try {
     for (;;) rt_poll_tick(&g_cpu, 0x175);
   } catch (const RtExitRequest &) {

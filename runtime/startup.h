@@ -1,4 +1,37 @@
 // Host start-up: the command line, the paths that run the game, and exit.
 #pragma once
+#include <string>
+
+#include "host/platform.h"
+
+struct HostOptions {
+  const char *game;
+  const char *exe;
+  const char *args;
+  const char *record_launcher;
+  const char *trace_calls;
+  int no_launcher;
+  int scale_given;
+  PlatformSettings ps;
+};
+
+// Reads the options over the defaults; 0, or 2 after the usage text or a
+// "needs a value" line on standard error.
+int host_parse_options(int argc, char **argv, HostOptions *o);
+// The three ways a run goes: scripted or headless (no launcher, the --args
+// tail), without launcher (the settings' tail), through the launcher.
+enum HostPath { kHostScripted, kHostNoLauncher, kHostLauncher };
+HostPath host_choose_path(const HostOptions &o);
+// The DOS command tail that the launcher's music and sound choices give.
+const char *host_tail_from_settings(int music_type, int sfx_mode);
+// The tail a run uses: --args only on the scripted path.
+const char *host_run_tail(const HostOptions &o, HostPath path, int music_type, int sfx_mode);
+// The executable to load: the chosen one when it opens, else the first of
+// the game folder's and the working folder's usual names that opens, else
+// the chosen one (the loader then uses its built-in image).
+const char *host_choose_exe(const char *chosen, const char *game_dir);
+// The folder to move into when the program runs from inside an application
+// bundle and the current folder is one the system chose; empty to stay.
+std::string host_bundle_dir(const std::string &resolved_exe, const std::string &cwd);
 
 int host_main(int argc, char **argv);

@@ -1,0 +1,125 @@
+// Process tests of the kez-torvin binary: options, exit statuses, window
+// and headless runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProcResult {
+  int status;
+  std::string err;
+};
+
+std::string quote(const std::string &s) {
+  std::string q = "'";
+  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string work_dir() {
+  std::string d = ::testing::TempDir() + "kez_e2e_" + std::to_string(getpid());
+  mkdir(d.c_str(), 0755);
+  return d;
+}
+
+// Runs the binary in a scratch folder with the given environment; every run
+// is bounded by timeout, and the audio driver is always set.
+ProcResult run(const std::vector<std::string> &args, const std::string &env = "SDL_VIDEODRIVER=offscreen") {
+  std::string dir = work_dir();
+  std::string cmd = "cd " + quote(dir) + " && env SDL_AUDIODRIVER=dummy " + env + " timeout 60 " +
+                    quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin");
+  for (const std::string &a : args) cmd += " " + quote(a);
+  cmd += " 2>" + quote(dir + "/stderr.txt") + " >/dev/null";
+  int raw = std::system(cmd.c_str());
+  return ProcResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir + "/stderr.txt")};
+}
+
+const char *const kUsage =
+    "usage: %s [--game DIR] [--exe FILE] [--args \" a v\"] [--scale N] [--verbose]\n"
+    "       [--headless] [--seconds S] [--keys \"T:KEY,...\"] [--shots \"T:f.ppm,...\"]\n"
+    "       [--record-frames DIR] [--record-fps FPS] [--record-launcher DIR] [--wav f.wav]\n"
+    "       [--no-launcher]\n";
+
+TEST(MainProcess, UnknownOptionPrintsUsageAndExitsTwo) {
+  ProcResult r = run({"--headless", "--fullscreen"});
+  EXPECT_EQ(r.status, 2);
+  char want[512];
+  std::snprintf(want, sizeof want, kUsage, (std::string(KEZ_BINARY_DIR) + "/kez-torvin").c_str());
+  EXPECT_EQ(r.err, want);
+}
+
+TEST(MainProcess, OptionWithoutValueExitsTwo) {
+  for (const char *opt : {"--game", "--seconds", "--wav", "--trace-calls"}) {
+    ProcResult r = run({"--headless", opt});
+    EXPECT_EQ(r.status, 2) << opt;
+    EXPECT_EQ(r.err, std::string(opt) + " needs a value\n");
+  }
+}
+
+TEST(MainProcess, VerboseHeadlessPrintsTheStatisticsButNoHostInitLine) {
+  ProcResult r = run({"--verbose", "--headless", "--seconds", "0.5", "--game", "nowhere"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("exit 0 after 0.50 s: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("audio stats: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("host init"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("audio: no output device"), std::string::npos) << r.err;
+}
+
+TEST(MainProcess, WindowRunOpensPresentsAndEndsAtTheTimeLimit) {
+  ProcResult r = run({"--no-launcher", "--verbose", "--seconds", "3", "--game", "nowhere"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("host init: video "), std::string::npos) << r.err;
+  size_t at = r.err.find(" keyboard IRQs, ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_GT(std::atoi(r.err.c_str() + at + 16), 0) << "no frame presented: " << r.err;
+}
+
+TEST(MainProcess, AcceleratedRendererMissingEndsWithStatusOne) {
+  ProcResult r = run({"--no-launcher", "--seconds", "1", "--game", "nowhere"}, "SDL_VIDEODRIVER=dummy");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("SDL window: ", 0), 0u) << r.err;
+}
+
+TEST(MainProcess, HeadlessShotsAndRecordedFramesAreTheSameOnTwoRuns) {
+  std::string dir = work_dir();
+  std::vector<std::string> files[2];
+  for (int n = 0; n < 2; ++n) {
+    std::string out = dir + "/run" + std::to_string(n);
+    mkdir(out.c_str(), 0755);
+    ProcResult r = run({"--headless", "--seconds", "0.3", "--game", "nowhere", "--shots",
+                 "0:" + out + "/a.ppm,0.2:" + out + "/b.ppm", "--record-frames", out, "--record-fps", "20"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *name : {"a.ppm", "b.ppm", "frame_000000.ppm", "frame_000005.ppm"}) {
+      files[n].push_back(read_file(out + "/" + name));
+      EXPECT_EQ(files[n].back().rfind("P6\n", 0), 0u) << name;
+    }
+  }
+  EXPECT_EQ(files[0], files[1]);
+}
+
+TEST(MainProcess, HeadlessWavDumpHoldsTheRenderedSound) {
+  std::string wav = work_dir() + "/dump.wav";
+  ProcResult r = run({"--headless", "--seconds", "1", "--game", "nowhere", "--wav", wav});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string f = read_file(wav);
+  ASSERT_GT(f.size(), 44u);
+  uint32_t data = uint8_t(f[40]) | uint8_t(f[41]) << 8 | uint8_t(f[42]) << 16 | uint32_t(uint8_t(f[43])) << 24;
+  EXPECT_EQ(f.size(), 44u + data);
+  EXPECT_LE(data, 44100u * 4);
+  EXPECT_GT(data, 44000u * 4);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/startup.h"
+#include "tests/support/testkit.h"
+
+namespace {
+
+struct Parsed {
+  int status;
+  HostOptions o;
+  std::string err;
+};
+
+Parsed parse(std::vector<const char *> args) {
+  args.insert(args.begin(), "kez-torvin");
+  Parsed p{};
+  p.err = kit_stderr_of(
+      [&] { p.status = host_parse_options(static_cast<int>(args.size()), const_cast<char **>(args.data()), &p.o); });
+  return p;
+}
+
+TEST(HostOptions, DefaultsAndValues) {
+  Parsed none = parse({});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.o.ps.scale, 3);
+  EXPECT_EQ(none.o.ps.aspect_4_3, 1);
+  EXPECT_EQ(none.o.game, nullptr);
+
+  Parsed p = parse({"--game", "g", "--exe", "e", "--args", " m v", "--headless", "--seconds", "2.5", "--keys", "1:A",
+                    "--shots", "0:s.ppm", "--record-frames", "fr", "--record-fps", "30", "--wav", "w.wav", "--verbose",
+                    "--no-launcher", "--trace-calls", "t.txt", "--record-launcher", "rl", "--game", "g2"});
+  ASSERT_EQ(p.status, 0);
+  EXPECT_STREQ(p.o.game, "g2");
+  EXPECT_STREQ(p.o.exe, "e");
+  EXPECT_STREQ(p.o.args, " m v");
+  EXPECT_EQ(p.o.ps.headless, 1);
+  EXPECT_DOUBLE_EQ(p.o.ps.seconds, 2.5);
+  EXPECT_STREQ(p.o.ps.keys, "1:A");
+  EXPECT_STREQ(p.o.ps.shots, "0:s.ppm");
+  EXPECT_STREQ(p.o.ps.record_frames, "fr");
+  EXPECT_DOUBLE_EQ(p.o.ps.record_fps, 30);
+  EXPECT_STREQ(p.o.ps.wav, "w.wav");
+  EXPECT_EQ(p.o.ps.verbose, 1);
+  EXPECT_EQ(p.o.no_launcher, 1);
+  EXPECT_STREQ(p.o.trace_calls, "t.txt");
+  EXPECT_STREQ(p.o.record_launcher, "rl");
+}
+
+TEST(HostOptions, NumbersAreClamped) {
+  struct Case {
+    const char *scale;
+    int want;
+  } scales[] = {{"2", 2}, {"0", 0}, {"-7", 0}, {"99999999999999999999", 16}, {"x", 0}, {"17", 16}};
+  for (const Case &c : scales) EXPECT_EQ(parse({"--scale", c.scale}).o.ps.scale, c.want) << c.scale;
+  EXPECT_DOUBLE_EQ(parse({"--record-fps", "-5"}).o.ps.record_fps, 0);
+  EXPECT_DOUBLE_EQ(parse({"--record-fps", "1e308"}).o.ps.record_fps, 1000);
+  EXPECT_DOUBLE_EQ(parse({"--record-fps", "nan"}).o.ps.record_fps, 0);
+}
+
+TEST(HostOptions, ErrorsGiveStatusTwo) {
+  Parsed bad = parse({"--headless", "--frobnicate"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err.rfind("usage: kez-torvin [--game DIR]", 0), 0u);
+  Parsed last = parse({"--headless", "--seconds"});
+  EXPECT_EQ(last.status, 2);
+  EXPECT_EQ(last.err, "--seconds needs a value\n");
+}
+
+TEST(HostPaths, PathAndTail) {
+  struct Case {
+    std::vector<const char *> args;
+    HostPath path;
+    const char *tail;  // with settings music_type 2 (" m v")
+  } cases[] = {
+      {{}, kHostLauncher, " m v"},
+      {{"--headless"}, kHostScripted, " a v"},
+      {{"--headless", "--args", " i v"}, kHostScripted, " i v"},
+      {{"--keys", "1:A", "--args", " s v"}, kHostScripted, " s v"},
+      {{"--shots", "1:a.ppm"}, kHostScripted, " a v"},
+      {{"--no-launcher", "--args", " i v"}, kHostNoLauncher, " m v"},
+      {{"--record-frames", "d"}, kHostNoLauncher, " m v"},
+      {{"--args", " i v"}, kHostLauncher, " m v"},
+  };
+  for (const Case &c : cases) {
+    Parsed p = parse(c.args);
+    HostPath path = host_choose_path(p.o);
+    EXPECT_EQ(path, c.path);
+    EXPECT_STREQ(host_run_tail(p.o, path, 2, 0), c.tail);
+  }
+}
+
+TEST(HostPaths, TailFromSettings) {
+  EXPECT_STREQ(host_tail_from_settings(2, 1), " m v");
+  EXPECT_STREQ(host_tail_from_settings(3, 1), " s v");
+  EXPECT_STREQ(host_tail_from_settings(1, 1), " i v");
+  EXPECT_STREQ(host_tail_from_settings(0, 0), " a v");
+  EXPECT_STREQ(host_tail_from_settings(1, 2), " a v");
+}
+
+TEST(HostPaths, BundleFolderRule) {
+  const std::string exe = "/Users/pat/Games/Kez Torvin.app/Contents/MacOS/kez-torvin";
+  struct Case {
+    std::string exe, cwd, want;
+  } cases[] = {
+      {exe, "/", "/Users/pat/Games"},
+      {exe, "/private/var/folders/x", "/Users/pat/Games"},
+      {exe, "/var", "/Users/pat/Games"},
+      {exe, "/variable", "/Users/pat/Games"},
+      {exe, "/Users/pat", ""},
+      {exe, "/usr/var", ""},
+      {"/Kez.app/Contents/MacOS/k", "/", "/"},
+      {"/opt/kez/kez-torvin", "/", ""},
+      {"/opt/Kez.app/Contents/Resources/k", "/", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(host_bundle_dir(c.exe, c.cwd), c.want) << c.exe << " in " << c.cwd;
+}
+
+class ExeProbe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = ::testing::TempDir() + "exe_probe_" + std::to_string(getpid());
+    mkdir(root_.c_str(), 0755);
+    mkdir((root_ + "/game").c_str(), 0755);
+    mkdir((root_ + "/work").c_str(), 0755);
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+  }
+  void TearDown() override {
+    for (const char *f : {"game/KEZ_EN_FINAL.EXE", "game/KEZ_EN.EXE", "work/KEZ_EN_FINAL.EXE", "mine.exe"})
+      std::remove(f);
+    ASSERT_EQ(chdir(cwd_), 0);
+  }
+  static void touch(const char *path) { std::fclose(std::fopen(path, "wb")); }
+
+  std::string root_;
+  char cwd_[1024];
+};
+
+TEST_F(ExeProbe, OrderOfTheUsualNames) {
+  EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "mine.exe");
+  touch("work/KEZ_EN_FINAL.EXE");
+  EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "work/KEZ_EN_FINAL.EXE");
+  touch("game/KEZ_EN.EXE");
+  EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "game/KEZ_EN.EXE");
+  touch("game/KEZ_EN_FINAL.EXE");
+  EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "game/KEZ_EN_FINAL.EXE");
+  touch("mine.exe");
+  EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "mine.exe");
+}
+
+}  // namespace
