@@ -78,8 +78,10 @@ TEST(MainProcess, VerboseHeadlessPrintsTheStatisticsButNoHostInitLine) {
   EXPECT_EQ(r.err.find("audio: no output device"), std::string::npos) << r.err;
 }
 
+// The platform clock starts before the window opens, and the offscreen
+// driver can take seconds to start on a loaded machine.
 TEST(MainProcess, WindowRunOpensPresentsAndEndsAtTheTimeLimit) {
-  ProcResult r = run({"--no-launcher", "--verbose", "--seconds", "3", "--game", "nowhere"});
+  ProcResult r = run({"--no-launcher", "--verbose", "--seconds", "6", "--game", "nowhere"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("host init: video "), std::string::npos) << r.err;
   size_t at = r.err.find(" keyboard IRQs, ");
