@@ -79,9 +79,11 @@ TEST(MainProcess, VerboseHeadlessPrintsTheStatisticsButNoHostInitLine) {
 }
 
 // The platform clock starts before the window opens, and the offscreen
-// driver can take seconds to start on a loaded machine.
+// driver can take seconds to start on a loaded machine. The GL driver it
+// loads keeps allocations past exit, which a sanitizer build would report.
 TEST(MainProcess, WindowRunOpensPresentsAndEndsAtTheTimeLimit) {
-  ProcResult r = run({"--no-launcher", "--verbose", "--seconds", "6", "--game", "nowhere"});
+  ProcResult r = run({"--no-launcher", "--verbose", "--seconds", "6", "--game", "nowhere"},
+                     "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("host init: video "), std::string::npos) << r.err;
   size_t at = r.err.find(" keyboard IRQs, ");
