@@ -272,7 +272,7 @@ int platform_init(const PlatformSettings *s) {
   reset_pump();
   g_pump.perf_freq = SDL_GetPerformanceFrequency();
   g_pump.perf_origin = SDL_GetPerformanceCounter();
-  g_pump.limit_us = seconds_to_us(ps.seconds);
+  g_pump.limit_us = ps.seconds > 0 ? seconds_to_us(ps.seconds) : kNoLimitUs;
   load_scripts(&ps);
   g_pump.idle_log = std::getenv("KEZ_IDLE_LOG") != nullptr;
   g_pump.rate_log = std::getenv("KEZ_RATE_LOG") != nullptr;

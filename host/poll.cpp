@@ -28,6 +28,10 @@ constexpr size_t kRecordPathMax = 512;
 
 int16_t mix_buf[kAudioChunkFrames * 2];
 
+// a * mul / div without the overflow of a * mul, for a divisor and a
+// multiplier below 2^32.
+uint64_t mul_div(uint64_t a, uint64_t mul, uint64_t div) { return a / div * mul + a % div * mul / div; }
+
 bool headless() { return g_platform_settings.headless != 0; }
 
 uint64_t host_clock_us() {
@@ -156,7 +160,7 @@ bool mixer_on_main() { return headless() || !audio_has_device(); }
 
 void render_audio(uint64_t now) {
   if (!mixer_on_main()) return;
-  uint64_t target = now * static_cast<uint64_t>(audio_sample_rate()) / kUsPerSecond;
+  uint64_t target = mul_div(now, static_cast<uint64_t>(audio_sample_rate()), kUsPerSecond);
   while (g_pump.headless_frames < target) {
     int n = static_cast<int>(std::min<uint64_t>(target - g_pump.headless_frames, kAudioChunkFrames));
     audio_render(mix_buf, n);
@@ -201,8 +205,7 @@ void idle_wait(const CpuState *c, uint64_t now, uint32_t at) {
 }  // namespace
 
 uint64_t clock_ticks_to_us(uint64_t ticks, uint64_t freq) {
-  if (!freq) return 0;
-  return ticks / freq * kUsPerSecond + ticks % freq * kUsPerSecond / freq;
+  return freq ? mul_div(ticks, kUsPerSecond, freq) : 0;
 }
 
 uint64_t platform_now_us() { return headless() ? g_pump.virtual_clock_us : host_clock_us(); }
@@ -239,7 +242,7 @@ void poll(CpuState *c, uint32_t at) {
   ++g_pump.counts.polls;
   uint64_t now = platform_now_us();
   verbose_line(c, now, at);
-  if (g_pump.limit_us && now >= g_pump.limit_us) call_exit();
+  if (now >= g_pump.limit_us) call_exit();
   rate_line(c, now);
   run_scripted(now);
   double t = static_cast<double>(now);

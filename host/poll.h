@@ -24,6 +24,7 @@ constexpr double kDueStepUs = 10.0;
 constexpr int kAudioChunkFrames = 4096;
 constexpr double kDefaultFrameUs = 1e6 / 60.0;
 constexpr int kScanRingSize = 64;
+constexpr uint64_t kNoLimitUs = UINT64_MAX;
 
 constexpr uint16_t kBiosSeg = 0xF000;
 constexpr uint16_t kBiosInt08Off = 0xFEA5;
@@ -51,7 +52,7 @@ struct ScriptedEvent {
 struct PumpState {
   uint64_t perf_origin, perf_freq;
   uint64_t virtual_clock_us;
-  uint64_t limit_us;  // the --seconds limit; 0 = none
+  uint64_t limit_us;  // the --seconds limit; kNoLimitUs = none
   double next_irq0_us, frame_tick_us, retrace_origin_us, next_present_us;
   uint64_t last_event_poll_us;
   double next_record_us;

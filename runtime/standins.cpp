@@ -7,6 +7,7 @@
 #include "runtime/registry.h"
 #include "runtime/unwind.h"
 
+#include <cstdio>
 #include <cstring>
 
 int g_exit_code;
@@ -44,8 +45,14 @@ int launcher_config_load(LauncherSettings *s) {
   s->volume_master = s->volume_music = s->volume_sfx = s->volume_voice = 100;
   return -1;
 }
-int launcher_run(LauncherSettings *) { return -1; }
-int launcher_record_demo(const char *, const char *) { return 0; }
+int launcher_run(LauncherSettings *) {
+  std::fputs("kez-torvin: this build has no launcher; use --no-launcher or --headless\n", stderr);
+  return -1;
+}
+int launcher_record_demo(const char *, const char *) {
+  std::fputs("kez-torvin: this build has no launcher\n", stderr);
+  return 0;
+}
 
 int audio_init(int, int open_device) { return open_device ? -1 : 0; }
 void audio_shutdown() {}

@@ -384,6 +384,13 @@ TEST_F(Pump, SecondsLimitCallsTheExitCallback) {
   } catch (const TestExit &e) {
     EXPECT_EQ(e.status, 0);
   }
+  // Below one microsecond is still a limit; none at all is not.
+  s.seconds = 1e-9;
+  start(s);
+  EXPECT_THROW(poll_at(0), TestExit);
+  s.seconds = 0;
+  start(s);
+  poll_at(10000000);
 }
 
 TEST_F(Pump, ScreenshotAtTimeZeroIsTakenInTheFirstPoll) {
