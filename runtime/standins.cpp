@@ -1,39 +1,9 @@
 // Stand-ins for interfaces whose implementations have not landed yet.
 #include "host/audio.h"
 #include "launcher/launcher.h"
-#include "runtime/dos.h"
-#include "runtime/machine.h"
-#include "runtime/memory.h"
-#include "runtime/registry.h"
-#include "runtime/unwind.h"
 
 #include <cstdio>
 #include <cstring>
-
-int g_exit_code;
-void (*dos_exit_hook)(int);
-
-void on_exit_request(int status) {
-  g_exit_code = status;
-  throw RtExitRequest{status};
-}
-
-int machine_start(const char *, const char *, const char *, bool) {
-  mem_reset();
-  return 0;
-}
-
-int machine_run(const char *) {
-  g_cpu = CpuState{};
-  g_cpu.ss = 0x7000;
-  g_cpu.sp = 0xFFF0;
-  g_cpu.ifl = 1;
-  try {
-    for (;;) rt_poll_tick(&g_cpu, 0x175);
-  } catch (const RtExitRequest &) {
-  }
-  return g_exit_code & 0xFF;
-}
 
 int launcher_config_load(LauncherSettings *s) {
   std::memset(s, 0, sizeof *s);

@@ -1,0 +1,106 @@
+// Whole runs of a small program under the host: a main loop at 0000:0175
+// that takes the poll budget and a timer handler that draws and counts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/poll.h"
+#include "runtime/memory.h"
+#include "runtime/ports.h"
+#include "runtime/unwind.h"
+#include "runtime/vga.h"
+#include "tests/support/testkit.h"
+
+namespace {
+
+constexpr uint16_t kTimerSeg = 0x0100;
+constexpr uint16_t kTimerOff = 0x0040;
+constexpr uint16_t kCountSeg = 0x3000;
+
+[[noreturn]] void run_exit(int status) { throw RtExitRequest{status}; }
+
+int program_main(CpuState *c) {
+  for (;;) rt_poll_tick(c, image_addr(0, 0x0175));
+}
+
+int program_timer(CpuState *c) {
+  uint16_t n = rd16(kCountSeg, 0);
+  wr16(kCountSeg, 0, static_cast<uint16_t>(n + 1));
+  wr8(0xA000, static_cast<uint16_t>(n * 7), static_cast<uint8_t>(n));
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  cpu_set_flags_word(c, pop16(c));
+  return 0;
+}
+
+// Runs the program to its time limit; the settings' headless flag decides
+// the kind of run. Returns platform_init's result.
+int run_program(PlatformSettings s) {
+  kit_reset();
+  vga_reset(&g_vga);
+  for (int i = 0; i < 256; ++i) g_vga.dac_palette[i][0] = static_cast<uint8_t>(i & 63);
+  g_io.pit_reload[0] = 0x4000;
+  int r = platform_init(&s);
+  if (r != 0) return r;
+  platform_install();
+  // The clock starts before the window opens, which can take a second; the
+  // limit counts from here so the run always has its time.
+  g_pump.limit_us = platform_now_us() + seconds_to_us(s.seconds);
+  platform_set_exit(run_exit);
+  far_register(0, 0x0175, program_main, "main");
+  far_register(kTimerSeg, kTimerOff, program_timer, "timer");
+  wr16(0, 0x20, kTimerOff);
+  wr16(0, 0x22, static_cast<uint16_t>(g_load_seg + kTimerSeg));
+  EXPECT_THROW(kit_call(0, 0x0175), RtExitRequest);
+  platform_shutdown();
+  return 0;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(HostRun, HeadlessShotsAndRecordedFramesAreByteIdenticalOnTwoRuns) {
+  std::string base = ::testing::TempDir() + "host_run_" + std::to_string(getpid());
+  mkdir(base.c_str(), 0755);
+  std::string got[2];
+  for (int n = 0; n < 2; ++n) {
+    std::string dir = base + "/" + std::to_string(n);
+    mkdir(dir.c_str(), 0755);
+    std::string shots = "0:" + dir + "/a.ppm,0.25:" + dir + "/b.ppm";
+    PlatformSettings s{};
+    s.headless = 1;
+    s.seconds = 0.5;
+    s.shots = shots.c_str();
+    s.record_frames = dir.c_str();
+    s.record_fps = 10;
+    ASSERT_EQ(run_program(s), 0);
+    for (const char *f : {"a.ppm", "b.ppm", "frame_000000.ppm", "frame_000004.ppm"}) {
+      std::string bytes = read_file(dir + "/" + f);
+      EXPECT_EQ(bytes.size(), 15u + 320 * 200 * 3) << f;
+      got[n] += bytes;
+    }
+    EXPECT_EQ(read_file(dir + "/frame_000005.ppm"), "");
+  }
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_NE(read_file(base + "/0/a.ppm"), read_file(base + "/0/b.ppm"));
+}
+
+TEST(HostRun, WindowRunPresentsFramesUntilTheTimeLimit) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  PlatformSettings s{};
+  s.seconds = 0.3;
+  s.scale = 1;
+  s.aspect_4_3 = 1;
+  ASSERT_EQ(run_program(s), 0);
+  EXPECT_GT(g_pump.counts.frames, 0u);
+  EXPECT_LE(g_pump.counts.frames, 22u);
+  EXPECT_GT(rd16(kCountSeg, 0), 0);
+}
+
+}  // namespace
