@@ -16,6 +16,10 @@
 #include "runtime/vga.h"
 #include "tests/support/testkit.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr uint16_t kTimerSeg = 0x0100;
@@ -93,6 +97,10 @@ TEST(HostRun, HeadlessShotsAndRecordedFramesAreByteIdenticalOnTwoRuns) {
 
 TEST(HostRun, WindowRunPresentsFramesUntilTheTimeLimit) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#ifdef __SANITIZE_ADDRESS__
+  // The GL driver behind the offscreen window keeps allocations for good.
+  __lsan::ScopedDisabler gl_driver_allocations;
+#endif
   PlatformSettings s{};
   s.seconds = 0.3;
   s.scale = 1;
