@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/audio.h"
+#include "host/ctvoice.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/registry.h"
@@ -250,7 +251,7 @@ void poll(CpuState *c, uint32_t at) {
   bool delivered = deliver_due(c, now);
   frame_tick(now);
   drain_events(now);
-  // Later: ctvoice_pump() (voice driver), so a finished clip clears the game's status word.
+  ctvoice_pump();
   render_audio(now);
   if (!delivered && g_mem_writes == g_pump.last_mem_writes)
     idle_wait(c, now, at);

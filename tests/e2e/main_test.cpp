@@ -147,9 +147,10 @@ TEST(MainProcess, ExecutableProbingFindsTheGameFoldersSecondName) {
   EXPECT_EQ(r.err.rfind("loaded " + game + "/KEZ_EN.EXE at 0800: ", 0), 0u) << r.err;
 }
 
-TEST(MainProcess, LauncherPathWithoutLauncherEndsWithStatusZero) {
-  ProcResult r = run({"--game", demo_data()});
+TEST(MainProcess, LauncherThatCannotOpenEndsWithStatusZero) {
+  ProcResult r = run({"--game", demo_data()}, "SDL_VIDEODRIVER=no-such-driver HOME=" + work_dir());
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("loaded "), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio.h"
 #include "host/poll.h"
 #include "runtime/memory.h"
 #include "runtime/vga.h"
@@ -51,6 +52,7 @@ void start_headless(PlatformSettings s = {}) {
   kit_reset();
   s.headless = 1;
   ASSERT_EQ(platform_init(&s), 0);
+  ASSERT_EQ(audio_init(44100, 0), 0);
 }
 
 TEST(KeyScript, NamesLettersAndDigits) {

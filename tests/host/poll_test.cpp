@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio.h"
 #include "host/poll.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
@@ -74,6 +75,7 @@ class Pump : public ::testing::Test {
     g_timer_body = nullptr;
     s.headless = 1;
     ASSERT_EQ(platform_init(&s), 0);
+    ASSERT_EQ(audio_init(44100, 0), 0);
     platform_install();
     platform_set_exit(test_exit);
     far_register(kHandlerSeg, kTimerOff, fake_timer, "timer");

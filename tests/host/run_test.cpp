@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "host/audio.h"
 #include "host/poll.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
@@ -50,6 +51,7 @@ int run_program(PlatformSettings s) {
   g_io.pit_reload[0] = 0x4000;
   int r = platform_init(&s);
   if (r != 0) return r;
+  audio_init(44100, 0);
   platform_install();
   // The clock starts before the window opens, which can take a second; the
   // limit counts from here so the run always has its time.
