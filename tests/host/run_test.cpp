@@ -104,12 +104,12 @@ TEST(HostRun, WindowRunPresentsFramesUntilTheTimeLimit) {
   __lsan::ScopedDisabler gl_driver_allocations;
 #endif
   PlatformSettings s{};
-  s.seconds = 0.3;
+  s.seconds = 0.5;
   s.scale = 1;
   s.aspect_4_3 = 1;
   ASSERT_EQ(run_program(s), 0);
   EXPECT_GT(g_pump.counts.frames, 0u);
-  EXPECT_LE(g_pump.counts.frames, 22u);
+  EXPECT_LE(g_pump.counts.frames, 36u);
   EXPECT_GT(rd16(kCountSeg, 0), 0);
 }
 
