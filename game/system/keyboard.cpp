@@ -203,7 +203,7 @@ struct LineEditor {
 
 void editor_draw(CpuState *c, const LineEditor &e, FarPtr text) {
   uint16_t x = static_cast<uint16_t>(e.x + kCellWidth * e.n);
-  game_call(c, nullptr, 0x116B, 0x091E, {x, e.y, kEditorColour, text.off, text.seg});
+  game_call(c, f_116B_091E, 0x116B, 0x091E, {x, e.y, kEditorColour, text.off, text.seg});
 }
 
 void editor_terminate(const LineEditor &e) { wr8(e.buffer.seg, static_cast<uint16_t>(e.buffer.off + e.n), 0); }

@@ -89,8 +89,8 @@ int f_0E0C_0090(CpuState *c) {
   } else {
     int32_t count = crt_long_div(c, kPitInputHz, hz);
     crt_outp(c, kPitCommand, kPitSquare2);
-    crt_outp(c, kPitChannel2, static_cast<uint16_t>(crt_long_rem(c, count, kByte)));
-    crt_outp(c, kPitChannel2, static_cast<uint16_t>(crt_long_div(c, count, kByte)));
+    crt_outp(c, kPitChannel2, static_cast<uint8_t>(crt_long_rem(c, count, kByte)));
+    crt_outp(c, kPitChannel2, static_cast<uint8_t>(crt_long_div(c, count, kByte)));
     crt_outp(c, kSystemControl, kSpeakerOn);
   }
   c->sp = static_cast<uint16_t>(c->sp + 4);

@@ -1,7 +1,6 @@
 // Shared by the clock and keyboard tests: the run-time library natives the
-// handlers call, standing in at their addresses; a log of port writes and
-// vector changes in order; the BIOS timer handler; and interrupt delivery
-// as the host's pump does it.
+// handlers call, a log of port writes and vector changes in order, the BIOS
+// timer handler, and interrupt delivery as the host's pump does it.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/crt.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/registry.h"
@@ -16,7 +16,6 @@
 
 namespace hkit {
 
-constexpr uint16_t kCrtSeg = 0x134D;
 constexpr uint16_t kBiosSeg = 0xF000, kBiosTimerOff = 0xFEA5;
 constexpr uint16_t kBiosDataSeg = 0x0040, kBiosTickOff = 0x006C;
 constexpr uint16_t kDeliverReturn = 0xFFFF;
@@ -58,60 +57,19 @@ inline void bios_iret(CpuState *c) {
   c->sp = static_cast<uint16_t>(c->sp + 2);  // the fake's RETF drops the other 4
 }
 
-inline void chain_intr(CpuState *c) {
-  uint16_t h_off = farg16(c, 0), h_seg = farg16(c, 1);
-  uint16_t f = c->bp;
-  auto at = [&](uint16_t o) { return rd16(c->ss, static_cast<uint16_t>(f + o)); };
-  c->es = at(0), c->ds = at(2), c->di = at(4), c->si = at(6), c->bp = at(8);
-  c->bx = at(12), c->dx = at(14), c->cx = at(16), c->ax = at(18);
-  c->sp = static_cast<uint16_t>(f + 20);
-  GuestFn next = far_lookup(h_seg, h_off);
-  if (next) {
-    uint16_t kept = c->cs;
-    c->cs = h_seg;
-    rt_isr_call(c, next);
-    c->cs = kept;
-  } else {
-    wr32(kBiosDataSeg, kBiosTickOff, rd32(kBiosDataSeg, kBiosTickOff) + 1);
-    c->sp = static_cast<uint16_t>(c->sp + 4);
-    uint16_t flags = pop16(c);
-    c->ifl = (flags >> 9) & 1;
-    c->df = (flags >> 10) & 1;
-  }
-  rt_isr_unwind();
+inline void log_vector(int vector, uint16_t seg, uint16_t off) {
+  events().push_back(hex_event("setvect %u %04X:%04X", static_cast<unsigned>(vector), seg, off));
 }
 
-inline void long_result(CpuState *c, int32_t v) {
-  c->ax = static_cast<uint16_t>(v);
-  c->dx = static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16);
-  c->sp = static_cast<uint16_t>(c->sp + 8);
-}
-
-inline int32_t long_arg(CpuState *c, int i) { return static_cast<int32_t>(farg_ptr(c, i)); }
-
-// Natives with the library's behaviour; the tests watch ports and vectors.
+// The run-time library's natives, with ports and vector changes logged.
 inline void install_natives() {
   events().clear();
   g_io.trace = log_port;
-  kit_fake(kCrtSeg, 0x2004, 1).action = [](CpuState *c) { c->ax = port_in8(farg16(c, 0)); };
-  kit_fake(kCrtSeg, 0x2012, 2).action = [](CpuState *c) {
-    port_out8(farg16(c, 0), lo8(farg16(c, 1)));
-    c->ax = lo8(farg16(c, 1));
-  };
-  kit_fake(kCrtSeg, 0x2266, 2).action = chain_intr;
-  kit_fake(kCrtSeg, 0x2282, 1).action = [](CpuState *c) {
-    c->ax = rd16(0, ivt_off(lo8(farg16(c, 0))));
-    c->dx = rd16(0, static_cast<uint16_t>(ivt_off(lo8(farg16(c, 0))) + 2));
-  };
-  kit_fake(kCrtSeg, 0x22D2, 3).action = [](CpuState *c) {
-    set_vector(lo8(farg16(c, 0)), farg16(c, 2), farg16(c, 1));
-    events().push_back(hex_event("setvect %u %04X:%04X", lo8(farg16(c, 0)), farg16(c, 2), farg16(c, 1)));
-  };
-  kit_fake(kCrtSeg, 0x22E8, 0).action = [](CpuState *c) { c->ifl = 0; };
-  kit_fake(kCrtSeg, 0x22EA, 0).action = [](CpuState *c) { c->ifl = 1; };
-  kit_fake(kCrtSeg, 0x22EC, 4).action = [](CpuState *c) { long_result(c, long_arg(c, 0) / long_arg(c, 2)); };
-  kit_fake(kCrtSeg, 0x23B8, 4).action = [](CpuState *c) { long_result(c, long_arg(c, 0) % long_arg(c, 2)); };
+  crt_vector_hook = log_vector;
+  crt_register();
 }
+
+inline void remove_natives() { crt_vector_hook = nullptr; }
 
 // The replacement BIOS timer handler at F000:FEA5, counting its ticks.
 inline KitFake &install_bios_timer() {

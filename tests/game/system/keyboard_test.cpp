@@ -21,6 +21,8 @@ constexpr uint16_t kHandlerSeg = 0x146A;  // load segment + image segment 0C6A
 
 class KeyboardTest : public testing::Test {
  protected:
+  void TearDown() override { hkit::remove_natives(); }
+
   void SetUp() override {
     kit_reset();
     ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
@@ -228,7 +230,7 @@ class LineEditorTest : public KeyboardTest {
 
   void SetUp() override {
     KeyboardTest::SetUp();
-    kit_fake(0x116B, 0x091E, 5).action = [this](CpuState *c) {
+    kit_intercept(0x116B, 0x091E, 5).action = [this](CpuState *c) {
       draws.push_back({farg16(c, 0), farg16(c, 1), farg16(c, 2), kit_peek_str(farg16(c, 4), farg16(c, 3))});
     };
   }

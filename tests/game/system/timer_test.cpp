@@ -17,6 +17,8 @@ using Strings = std::vector<std::string>;
 
 class TimerTest : public testing::Test {
  protected:
+  void TearDown() override { hkit::remove_natives(); }
+
   void SetUp() override {
     kit_reset();
     far_register(0x0E0C, 0x0008, f_0E0C_0008, "f_0E0C_0008");
