@@ -4,8 +4,10 @@ namespace {
 
 constexpr uint16_t kExit = 0x01DF, kFclose = 0x06A6, kFopen = 0x07A0, kFread = 0x07BC, kFwrite = 0x092E,
                    kPuts = 0x0AC6, kFmalloc = 0x19CC, kFfree = 0x19D2, kFmsize = 0x1C92, kFstrcpy = 0x1CE6,
-                   kFstrlen = 0x1D1C, kFseek = 0x1D7C, kOutp = 0x2012, kFmemmove = 0x2020, kFmemset = 0x2148,
-                   kDosAllocmem = 0x224C, kFindfirst = 0x229F, kLmul = 0x2386;
+                   kFstrlen = 0x1D1C, kFseek = 0x1D7C, kInp = 0x2004, kOutp = 0x2012, kFmemmove = 0x2020,
+                   kFmemset = 0x2148, kDosAllocmem = 0x224C, kChainIntr = 0x2266, kGetvect = 0x2282,
+                   kFindfirst = 0x229F, kSetvect = 0x22D2, kDisable = 0x22E8, kEnable = 0x22EA, kLdiv = 0x22EC,
+                   kLmul = 0x2386, kLrem = 0x23B8;
 
 int crt(CpuState *c, uint16_t off, std::initializer_list<uint16_t> args) {
   return game_call(c, nullptr, kCrtSeg, off, args);
@@ -89,9 +91,36 @@ uint16_t crt_findfirst(CpuState *c, FarPtr path, uint16_t attributes, FarPtr fin
 
 void crt_outp(CpuState *c, uint16_t port, uint8_t value) { crt(c, kOutp, {port, value}); }
 
-int32_t crt_lmul(CpuState *c, int32_t a, int32_t b) {
-  // The long multiply removes its own eight bytes of arguments.
+namespace {
+
+// The long helpers remove their own eight bytes of arguments.
+int32_t crt_long(CpuState *c, uint16_t off, int32_t a, int32_t b) {
   for (uint16_t w : {hi(b), lo(b), hi(a), lo(a)}) push16(c, w);
-  rt_call_far(c, nullptr, kCrtSeg, kLmul, c->cs, 0);
+  rt_call_far(c, nullptr, kCrtSeg, off, c->cs, 0);
   return static_cast<int32_t>((uint32_t(c->dx) << 16) | c->ax);
 }
+
+}  // namespace
+
+int32_t crt_lmul(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLmul, a, b); }
+int32_t crt_long_div(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLdiv, a, b); }
+int32_t crt_long_rem(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLrem, a, b); }
+
+FarPtr crt_getvect(CpuState *c, uint8_t vector) {
+  crt(c, kGetvect, {vector});
+  return far_from_dxax(c);
+}
+
+void crt_setvect(CpuState *c, uint8_t vector, FarPtr handler) { crt(c, kSetvect, {vector, handler.off, handler.seg}); }
+
+void crt_chain_intr(CpuState *c, FarPtr handler) { crt(c, kChainIntr, {handler.off, handler.seg}); }
+
+void crt_disable(CpuState *c) { crt(c, kDisable, {}); }
+
+void crt_enable(CpuState *c) { crt(c, kEnable, {}); }
+
+uint8_t crt_inp(CpuState *c, uint16_t port) {
+  crt(c, kInp, {port});
+  return lo8(c->ax);
+}
+

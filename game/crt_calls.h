@@ -26,3 +26,18 @@ uint16_t crt_dos_allocmem(CpuState *c, uint16_t paras, FarPtr seg_out);
 uint16_t crt_findfirst(CpuState *c, FarPtr path, uint16_t attributes, FarPtr find_data);
 void crt_outp(CpuState *c, uint16_t port, uint8_t value);
 int32_t crt_lmul(CpuState *c, int32_t a, int32_t b);
+
+// Interrupt vectors, the interrupt flag and ports.
+FarPtr crt_getvect(CpuState *c, uint8_t vector);
+void crt_setvect(CpuState *c, uint8_t vector, FarPtr handler);
+// Hands the running interrupt to `handler` and abandons the caller, which
+// must have built the interrupt frame with isr_enter; returns only when no
+// interrupt handler runs.
+void crt_chain_intr(CpuState *c, FarPtr handler);
+void crt_disable(CpuState *c);
+void crt_enable(CpuState *c);
+uint8_t crt_inp(CpuState *c, uint16_t port);
+// The long divide and remainder; like the multiply they drop their own
+// arguments.
+int32_t crt_long_div(CpuState *c, int32_t a, int32_t b);
+int32_t crt_long_rem(CpuState *c, int32_t a, int32_t b);

@@ -15,6 +15,7 @@ const ImageTable *const kImageTables[] = {
     &kFlowImageRows,
     &kWorldImageRows,
     &kSoundImageRows,
+    &kPlayerImageRows,
 };
 
 bool g_image_built;

@@ -32,6 +32,7 @@ extern const ImageTable kSystemImageRows;
 extern const ImageTable kFlowImageRows;
 extern const ImageTable kWorldImageRows;
 extern const ImageTable kSoundImageRows;
+extern const ImageTable kPlayerImageRows;
 
 std::vector<uint8_t> image_u8(uint8_t v);
 std::vector<uint8_t> image_u16(uint16_t v);

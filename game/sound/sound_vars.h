@@ -21,3 +21,11 @@ constexpr uint8_t kDeviceNone = 0, kDeviceSpeaker = 1, kDeviceAdlib = 2, kDevice
 constexpr GuestU8 voice_off{{kDataSeg, 0x0B62}};
 
 }  // namespace sndv
+
+namespace sndv {
+
+// 1 while a sound effect's short speaker beep sounds; the game's timer
+// handler ends it at the next frame boundary.
+constexpr GuestU8 beep_pending{{kDataSeg, 0x00B6}};
+
+}  // namespace sndv

@@ -15,8 +15,8 @@ constexpr uint16_t kTextMode = 3;
 
 int f_04A4_000E(CpuState *c) {
   game_call(c, f_116B_0004, 0x116B, 0x0004);
-  game_call(c, nullptr, 0x0E0C, 0x0008);  // game timer handler
-  game_call(c, nullptr, 0x0C6A, 0x0006);  // game keyboard handler
+  game_call(c, f_0E0C_0008, 0x0E0C, 0x0008);
+  game_call(c, f_0C6A_0006, 0x0C6A, 0x0006);
   game_call(c, nullptr, 0x113E, 0x0002);  // voice set-up
   game_call(c, nullptr, 0x030C, 0x141C);  // music device set-up
   game_call(c, nullptr, 0x04A4, 0x00A2);  // unchained 320x200
@@ -32,8 +32,8 @@ int f_04A4_000E(CpuState *c) {
 int f_04A4_0C33(CpuState *c) {
   game_call(c, f_04A4_0C1F, 0x04A4, 0x0C1F, {kTextMode});
   game_call(c, nullptr, 0x030C, 0x00D5);  // music and voice off
-  game_call(c, nullptr, 0x0C6A, 0x0110);  // keyboard vector back
-  game_call(c, nullptr, 0x0E0C, 0x0053);  // timer vector back
+  game_call(c, f_0C6A_0110, 0x0C6A, 0x0110);
+  game_call(c, f_0E0C_0053, 0x0E0C, 0x0053);
   FarPtr name = guest_stack_text(c, "score.dat");
   FarPtr mode = guest_stack_text(c, "wb");
   sysv::data_file.set(crt_fopen(c, name, mode));

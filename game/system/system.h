@@ -18,6 +18,17 @@ int f_04A4_11C6(CpuState *c);  // free sprites and songs
 int f_04A4_11DF(CpuState *c);  // free sprites
 int f_04A4_125E(CpuState *c);  // free songs
 int f_04A4_12D6(CpuState *c);  // copy a clipped rectangle through the latches
+int f_0C6A_0006(CpuState *c);  // keyboard handler install
+int f_0C6A_0110(CpuState *c);  // keyboard handler restore
+int f_0C6A_0139(CpuState *c);  // keyboard interrupt handler
+int f_0C6A_0903(CpuState *c);  // scan code to character
+int f_0C6A_0A35(CpuState *c);  // line editor
+int f_0E0C_0008(CpuState *c);  // timer handler install
+int f_0E0C_0053(CpuState *c);  // timer handler restore
+int f_0E0C_0090(CpuState *c);  // speaker tone
+int f_0E0C_014B(CpuState *c);  // speaker off
+int f_0E0C_016A(CpuState *c);  // timer interrupt handler
+int f_0E0C_0261(CpuState *c);  // delay or key
 int f_116B_0004(CpuState *c);  // start-up loader
 int f_116B_05F9(CpuState *c);  // load the requested sprites
 int f_116B_089D(CpuState *c);  // text in the 8x8 font
@@ -28,3 +39,10 @@ int f_116B_0DE9(CpuState *c);  // run-length decoder
 // segment, exclusive); kRleNoLimit when the caller gives none.
 constexpr uint32_t kRleNoLimit = 0x10000;
 extern uint32_t g_rle_input_end;
+
+// Frame pacing, once per pass of every frame-paced loop: spins while the
+// game clock has not released the frame (the poll at the loop's back-edge,
+// `at`, lets the timer interrupt in), then claims the frame by setting
+// `frame_wait` to 1. Releases do not pile up: a slow frame is followed at
+// once by the next, and a paused game stays in here.
+void timer_frame_wait(CpuState *c, uint32_t at);

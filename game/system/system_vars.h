@@ -71,3 +71,40 @@ inline GuestFar sprite_pixels(int id) { return GuestFar{sprite_entry(id).at(7)};
 inline GuestU8 sprite_wanted_flag(int id) { return GuestU8{sprite_wanted.at(static_cast<uint32_t>(id))}; }
 
 }  // namespace sysv
+
+namespace sysv {
+
+// The game clock: handler runs counted for the delay, for the frame and for
+// the hand-over to the previous INT 8 handler.
+constexpr GuestU32 tick_count{{kDataSeg, 0x0284}};
+constexpr GuestU16 tone_hz{{kDataSeg, 0x0288}};
+constexpr GuestS16 frame_tick{{kDataSeg, 0x028A}};
+constexpr GuestU16 chain_count{{kDataSeg, 0x028C}};
+// 0 = the next frame may start; frame-paced loops set it to 1.
+constexpr GuestU8 frame_wait{{kFarSeg, 0x2FBC}};
+constexpr GuestFar old_int8{{kFarSeg, 0x450C}};
+
+// The keyboard: the input word, the raw byte last read from port 60h and
+// the handler's own state.
+constexpr GuestU16 input_bits{{kFarSeg, 0x2DF0}};
+constexpr GuestU8 last_scancode{{kFarSeg, 0x2D72}};
+constexpr GuestFar old_int9{{kFarSeg, 0x4320}};
+constexpr GuestU8 weapon_cycle_tries{{kFarSeg, 0x4570}};
+constexpr GuestU8 lpt_pad_enabled{{kDataSeg, 0x0282}};
+
+constexpr uint16_t kInputLeft = 1u << 0, kInputRight = 1u << 1, kInputUp = 1u << 2, kInputDown = 1u << 3;
+constexpr uint16_t kInputFire = 1u << 4, kInputSpecial = 1u << 5, kInputPadSelect = 1u << 6;
+constexpr uint16_t kInputLeftShift = 1u << 8, kInputRightShift = 1u << 9, kInputCtrl = 1u << 10;
+constexpr uint16_t kInputAlt = 1u << 11, kInputKeyDown = 1u << 12;
+
+// The character rows of the scan-code-to-character routine, back to back.
+constexpr GuestLoc key_row_top{kDataSeg, 0x024C};     // "qwertyuiop"
+constexpr GuestLoc key_row_home{kDataSeg, 0x0256};    // "asdfghjkl"
+constexpr GuestLoc key_row_bottom{kDataSeg, 0x0260};  // "zxcvbnm,."
+constexpr GuestLoc key_row_digits{kDataSeg, 0x026A};  // "1234567890-="
+
+// The line editor's cursor "*" and eraser " ".
+constexpr GuestLoc editor_cursor{kDataSeg, 0x18E0};
+constexpr GuestLoc editor_eraser{kDataSeg, 0x18E2};
+
+}  // namespace sysv
