@@ -2,52 +2,14 @@
 // and headless runs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/process.h"
+
 namespace {
-
-struct ProcResult {
-  int status;
-  std::string err;
-};
-
-std::string quote(const std::string &s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string work_dir() {
-  std::string d = ::testing::TempDir() + "kez_e2e_" + std::to_string(getpid());
-  mkdir(d.c_str(), 0755);
-  return d;
-}
-
-// Runs the binary in a scratch folder with the given environment; every run
-// is bounded by timeout, and the audio driver is always set.
-ProcResult run(const std::vector<std::string> &args, const std::string &env = "SDL_VIDEODRIVER=offscreen") {
-  std::string dir = work_dir();
-  std::string cmd = "cd " + quote(dir) + " && env SDL_AUDIODRIVER=dummy " + env + " timeout 60 " +
-                    quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin");
-  for (const std::string &a : args) cmd += " " + quote(a);
-  cmd += " 2>" + quote(dir + "/stderr.txt") + " >/dev/null";
-  int raw = std::system(cmd.c_str());
-  return ProcResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir + "/stderr.txt")};
-}
-
-std::string demo_data() { return std::string(KEZ_BINARY_DIR) + "/demo-data"; }
 
 // A run that met a routine nobody has translated yet stops with the
 // dispatcher's fault; such a run says nothing about the host.
