@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/enhanced_music.h"
 #include "host/opl_chip.h"
 #include "runtime/ports.h"
 
@@ -48,12 +49,6 @@ std::atomic<int> vol_master{kFullVolume};
 std::atomic<int> vol_music{kFullVolume};
 std::atomic<int> vol_sfx{kFullVolume};
 std::atomic<int> vol_voice{kFullVolume};
-
-// The arranged-music player connects here: enhanced_music_is_playing() and
-// enhanced_music_render(out, frames). Until it is linked no track plays
-// and the FM chip is always heard.
-bool track_playing() { return false; }
-void track_render(int16_t *out, int frames) { std::fill(out, out + 2 * frames, int16_t(0)); }
 
 // ---- FM chip ----
 
@@ -204,7 +199,7 @@ inline int16_t clamp16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
 void render_block(int16_t *out, int frames, const Levels &lv, bool track) {
   int16_t music[2 * kBlockFrames];
-  if (track) track_render(music, frames);
+  if (track) enhanced_music_render(music, uint32_t(frames));
   SpeakerTone tone = speaker_tone();
   for (int i = 0; i < frames; ++i) {
     int16_t fm[2];
@@ -268,7 +263,7 @@ void audio_render(int16_t *out, int frames) {
   drain_ring();
   voice_take_requests();
   const Levels lv{vol_master.load(), vol_music.load(), vol_sfx.load(), vol_voice.load()};
-  const bool track = track_playing();
+  const bool track = enhanced_music_is_playing() != 0;
   for (int done = 0; done < frames; done += kBlockFrames)
     render_block(out + 2 * done, std::min(kBlockFrames, frames - done), lv, track);
 }
