@@ -141,8 +141,13 @@ void builtin_place(uint16_t load, const char *tail, LoadInfo *info) {
 
 int mz_load(const char *path, uint16_t load, const char *tail, LoadInfo *info) {
   g_load_seg = load;
+  g_program_loaded = false;
   std::vector<uint8_t> exe = mz_read(path);
-  if (!exe.empty()) return mz_place(path, exe, load, tail, info);
-  builtin_place(load, tail, info);
-  return 0;
+  int r = 0;
+  if (!exe.empty())
+    r = mz_place(path, exe, load, tail, info);
+  else
+    builtin_place(load, tail, info);
+  g_program_loaded = r == 0;
+  return r;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/ctvoice.h"
+#include "host/cheats.h"
 #include "runtime/blit.h"
 #include "runtime/cpu.h"
 #include "runtime/crt.h"
@@ -72,6 +73,7 @@ void machine_register() {
   crt_register();
   crt_init();
   recomp_register_all();
+  cheat_init();
 }
 
 void machine_set_registers(CpuState *c) {

@@ -13,6 +13,8 @@ extern uint8_t ram[kRamSize];
 extern uint32_t g_mem_writes;
 // Load segment: 1000h until the loader sets it (0800h at start-up).
 extern uint16_t g_load_seg;
+// Set by the loader once a program's image is in memory; mem_reset clears it.
+extern bool g_program_loaded;
 
 uint8_t vga_mem_read(uint32_t offset);
 void vga_mem_write(uint32_t offset, uint8_t v);

@@ -8,6 +8,8 @@ namespace flowv {
 constexpr GuestU8 screen_state{{kDataSeg, 0x0044}};
 // Timer ticks per game frame.
 constexpr GuestU16 frame_period{{kDataSeg, 0x0042}};
+// The ship's shield at the start of each life: 3, 6 or 9.
+constexpr GuestU8 option_shield{{kDataSeg, 0x0047}};
 
 // 1 play, 2 boss fight, 3 stage clear, 4 game over, 5 next stage, 6 and 7
 // paused from 1 and 2, 8 leave, 9 boss Warning.

@@ -19,6 +19,12 @@ constexpr GuestU8 music_device{{kFarSeg, 0x452A}};
 constexpr uint8_t kDeviceNone = 0, kDeviceSpeaker = 1, kDeviceAdlib = 2, kDeviceMt32 = 3, kDeviceSc55 = 4;
 // 1 while digitised voices are off.
 constexpr GuestU8 voice_off{{kDataSeg, 0x0B62}};
+// The song number callers store before starting a song.
+constexpr GuestU8 music_song{{kDataSeg, 0x0048}};
+// The game's own words holding its data segment and far data segment; the
+// music code reaches its variables through them.
+constexpr GuestU16 data_seg_slot{{kDataSeg, 0x1722}};
+constexpr GuestU16 far_seg_slot{{kDataSeg, 0x175E}};
 
 }  // namespace sndv
 
