@@ -16,4 +16,6 @@ for cfg in plain asan; do
   echo "== $cfg tests"
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 || status=1
 done
+echo "== OGG fuzz (short run)"
+bash "$root/tests/fuzz/run.sh" 15 || status=1
 exit $status

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # run.sh [SECONDS]: builds the OGG fuzz target with clang and runs it for a
-# bounded time (20 s by default) from seeds that oggenc makes here.
+# bounded time (15 s by default) from seeds that oggenc makes here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-seconds=${1:-20}
+seconds=${1:-15}
 dir="$root/build-fuzz"
 cmake -S "$root/tests/fuzz" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir" -j 4 >/dev/null
