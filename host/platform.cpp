@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/audio.h"
+#include "host/cheats.h"
 #include "host/poll.h"
 #include "runtime/vga.h"
 
@@ -188,8 +189,8 @@ uint8_t sdl_to_xt(int sdl) {
 }
 
 void key_event(int sdl, int down) {
+  if (down) cheat_on_key(static_cast<SDL_Scancode>(sdl));
   if (sdl == kSdlLeftCtrl || sdl == kSdlD) g_pump.fire_held = down ? 1 : 0;
-  // Later: cheat_on_key(sdl) on a press, for every key (game hooks and cheats).
   uint8_t xt = sdl_to_xt(sdl);
   if (!xt) return;
   uint8_t extra = sdl == kSdlD ? kXtCtrl : sdl == kSdlC ? kXtAlt : 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/audio.h"
+#include "host/cheats.h"
 #include "host/ctvoice.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
@@ -238,7 +239,7 @@ void platform_install() {
 }
 
 void poll(CpuState *c, uint32_t at) {
-  // Later: cheat_poll() (game hooks and cheats).
+  cheat_poll();
   autofire_step();
   ++g_pump.counts.polls;
   uint64_t now = platform_now_us();

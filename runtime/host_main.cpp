@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "host/audio.h"
+#include "host/cheats.h"
+#include "host/enhanced_music.h"
 #include "launcher/launcher.h"
 #include "runtime/dos.h"
 #include "runtime/machine.h"
@@ -123,15 +125,22 @@ int run_launcher(const HostOptions &o, LauncherSettings *ls, PlatformSettings *p
   ps->fullscreen = ls->fullscreen;
   ps->aspect_4_3 = ls->aspect_4_3;
   ps->autofire = ls->autofire;
-  // Later: cheat_set_infinite_shield(ls->infinite_shields) (game hooks and cheats).
+  cheat_set_infinite_shield(ls->infinite_shields);
   run->game = ls->game_dir;
   run->exe = ls->exe_path;
   return 1;
 }
 
-void set_volumes(const LauncherSettings &ls) {
-  // Later: enhanced_music_init("<game>/enhanced_music") and
-  // enhanced_music_set_enabled(music_type == 1) (arranged music).
+// The settings' music type that plays the arranged tracks.
+constexpr int kMusicArranged = 1;
+
+// Arranged music from the game folder's track folder, then the volumes.
+void set_music(const LauncherSettings &ls, const char *game) {
+  char dir[kTrackPathSize];
+  int n = std::snprintf(dir, sizeof dir, "%s/enhanced_music", game ? game : "");
+  // A folder name cut short would point somewhere else: keep the default.
+  enhanced_music_init(n > 0 && n < kTrackPathSize ? dir : nullptr);
+  enhanced_music_set_enabled(ls.music_type == kMusicArranged);
   audio_set_master_volume(ls.volume_master);
   audio_set_music_volume(ls.volume_music);
   audio_set_sfx_volume(ls.volume_sfx);
@@ -168,7 +177,7 @@ void print_stats(int verbose) {
 }
 
 int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSettings &ls, const RunChoice &run) {
-  set_volumes(ls);
+  set_music(ls, run.game);
   const char *exe = host_choose_exe(run.exe, run.game);
   if (o.trace_calls && (g_trace_file = std::fopen(o.trace_calls, "w"))) rt_call_log = log_call;
   if (machine_start(exe, run.game, run.tail, ps.verbose != 0) != 0) return kStatusFailed;
@@ -177,7 +186,7 @@ int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSet
   print_stats(ps.verbose);
   platform_shutdown();
   audio_shutdown();
-  // Later: enhanced_music_shutdown() (arranged music).
+  enhanced_music_shutdown();
   if (g_trace_file) std::fclose(g_trace_file);
   g_trace_file = nullptr;
   return status;
