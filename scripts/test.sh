@@ -7,6 +7,11 @@ bash "$root/scripts/install-deps.sh"
 export SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
 status=0
+passed=0
+failed=0
+skipped=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 for cfg in plain asan; do
   dir="$root/build-test-$cfg"
   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEZ_BENCH=OFF)
@@ -14,8 +19,22 @@ for cfg in plain asan; do
   echo "== $cfg build"
   bash "$root/scripts/build.sh" "$dir" "${opts[@]}"
   echo "== $cfg tests"
-  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 || status=1
+  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 | tee "$log" \
+    || status=1
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [ -z "$line" ]; then
+    status=1
+  else
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    nfail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+    nskip=$(grep -c '(Skipped)' "$log" || true)
+    passed=$((passed + total - nfail - nskip))
+    failed=$((failed + nfail))
+    skipped=$((skipped + nskip))
+  fi
 done
 echo "== OGG fuzz (short run)"
 bash "$root/tests/fuzz/run.sh" 15 || status=1
+[ "$failed" -gt 0 ] && status=1
+echo "$passed passed, $failed failed, $skipped skipped"
 exit $status
