@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "host/audio.h"
 #include "host/opl_chip.h"
 #include "runtime/ports.h"
+#include "tests/host/host_run.h"
 
 namespace {
 
@@ -278,27 +277,6 @@ TEST_F(Mixer, CallbackFillsTheWholeStream) {
   const auto *s = reinterpret_cast<const int16_t *>(stream.data());
   for (int i = 0; i < 2 * 700; ++i) ASSERT_TRUE(s[i] == 2000 || s[i] == -2000) << i;
 }
-
-class EnvGuard {
- public:
-  EnvGuard(const char *name, const char *value) : name_(name) {
-    const char *old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~EnvGuard() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char *name_;
-  bool had_;
-  std::string old_;
-};
 
 TEST_F(Mixer, UnknownDriverLeavesNoDeviceAndClipsStillEnd) {
   EnvGuard env("SDL_AUDIODRIVER", "no-such-driver");

@@ -5,21 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "host/audio.h"
-#include "host/poll.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
-#include "runtime/unwind.h"
 #include "runtime/vga.h"
-#include "tests/support/testkit.h"
-
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "tests/host/host_run.h"
 
 namespace {
 
@@ -27,10 +18,8 @@ constexpr uint16_t kTimerSeg = 0x0100;
 constexpr uint16_t kTimerOff = 0x0040;
 constexpr uint16_t kCountSeg = 0x3000;
 
-[[noreturn]] void run_exit(int status) { throw RtExitRequest{status}; }
-
 int program_main(CpuState *c) {
-  for (;;) rt_poll_tick(c, image_addr(0, 0x0175));
+  for (;;) rt_poll_tick(c, image_addr(0, kRunMainOff));
 }
 
 int program_timer(CpuState *c) {
@@ -49,26 +38,14 @@ int run_program(PlatformSettings s) {
   vga_reset(&g_vga);
   for (int i = 0; i < 256; ++i) g_vga.dac_palette[i][0] = static_cast<uint8_t>(i & 63);
   g_io.pit_reload[0] = 0x4000;
-  int r = platform_init(&s);
+  int r = host_run_start(s, false);
   if (r != 0) return r;
-  audio_init(44100, 0);
-  platform_install();
-  // The clock starts before the window opens, which can take a second; the
-  // limit counts from here so the run always has its time.
-  g_pump.limit_us = platform_now_us() + seconds_to_us(s.seconds);
-  platform_set_exit(run_exit);
-  far_register(0, 0x0175, program_main, "main");
+  far_register(0, kRunMainOff, program_main, "main");
   far_register(kTimerSeg, kTimerOff, program_timer, "timer");
   wr16(0, 0x20, kTimerOff);
   wr16(0, 0x22, static_cast<uint16_t>(g_load_seg + kTimerSeg));
-  EXPECT_THROW(kit_call(0, 0x0175), RtExitRequest);
-  platform_shutdown();
+  host_run_main();
   return 0;
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 TEST(HostRun, HeadlessShotsAndRecordedFramesAreByteIdenticalOnTwoRuns) {
@@ -99,10 +76,7 @@ TEST(HostRun, HeadlessShotsAndRecordedFramesAreByteIdenticalOnTwoRuns) {
 
 TEST(HostRun, WindowRunPresentsFramesUntilTheTimeLimit) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-#ifdef __SANITIZE_ADDRESS__
-  // The GL driver behind the offscreen window keeps allocations for good.
-  __lsan::ScopedDisabler gl_driver_allocations;
-#endif
+  GlDriverAllocations gl_driver;
   PlatformSettings s{};
   s.seconds = 0.5;
   s.scale = 1;

@@ -1,0 +1,80 @@
+// Whole runs of a small program under the host, the way main runs the game:
+// platform, mixer, vector table and poll, then the program's main routine at
+// 0000:0175, which only the exit callback (the time limit) ends.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/audio.h"
+#include "host/poll.h"
+#include "runtime/unwind.h"
+#include "tests/support/testkit.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+// The GL driver behind an offscreen window keeps allocations for good.
+using GlDriverAllocations = __lsan::ScopedDisabler;
+#else
+struct GlDriverAllocations {
+  GlDriverAllocations() {}
+};
+#endif
+
+constexpr uint16_t kRunMainOff = 0x0175;
+constexpr int kRunMixRate = 44100;
+
+[[noreturn]] inline void host_run_exit(int status) { throw RtExitRequest{status}; }
+
+// Starts the host around the machine as it stands; the mixer asks for a
+// device only when open_audio is set. Returns platform_init's result.
+inline int host_run_start(const PlatformSettings &s, bool open_audio) {
+  int r = platform_init(&s);
+  if (r != 0) return r;
+  audio_init(kRunMixRate, open_audio ? 1 : 0);
+  platform_install();
+  // The clock starts before the window opens, which can take a second; the
+  // limit counts from here so the run always has its time.
+  g_pump.limit_us = platform_now_us() + seconds_to_us(s.seconds);
+  platform_set_exit(host_run_exit);
+  return 0;
+}
+
+// Far-calls the main routine until the run ends, then shuts the host down.
+inline void host_run_main() {
+  EXPECT_THROW(kit_call(0, kRunMainOff), RtExitRequest);
+  platform_shutdown();
+  audio_shutdown();
+}
+
+inline std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Sets an environment variable for the life of the guard.
+class EnvGuard {
+ public:
+  EnvGuard(const char *name, const char *value) : name_(name) {
+    const char *old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~EnvGuard() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  EnvGuard(const EnvGuard &) = delete;
+  EnvGuard &operator=(const EnvGuard &) = delete;
+
+ private:
+  const char *name_;
+  bool had_;
+  std::string old_;
+};
