@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libsdl2-dev libstb-dev libadplug-dev
       clang libclang-rt-14-dev vorbis-tools libvorbis-dev
-      xvfb xauth x11-utils zenity)
+      xvfb xauth x11-utils x11-apps zenity)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
