@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
 constexpr size_t kPpmHeaderBytes = 15;  // "P6\n320 200\n255\n"
+constexpr uint16_t kGameStackTop = 0x2CBE;
 
 constexpr uint16_t kPaperColour = 1;
 constexpr uint16_t kSmallInk = 31;                // white, transparent cells
@@ -145,7 +146,7 @@ TEST(TextScreenRun, ScreenshotShowsTheTextWhereTheRoutinesPutIt) {
   ASSERT_EQ(machine_start(nullptr, demo.c_str(), " a v", false), 0);
   dos_exit_hook = on_exit_request;
   g_cpu.ds = g_cpu.es = g_cpu.ss = static_cast<uint16_t>(g_load_seg + kDataSeg);
-  g_cpu.sp = 0x2CBE;
+  g_cpu.sp = kGameStackTop;
   PlatformSettings s{};
   s.headless = 1;
   s.seconds = 0.5;
