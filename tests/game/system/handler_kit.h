@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/poll.h"
 #include "runtime/crt.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
@@ -18,7 +19,6 @@ namespace hkit {
 
 constexpr uint16_t kBiosSeg = 0xF000, kBiosTimerOff = 0xFEA5;
 constexpr uint16_t kBiosDataSeg = 0x0040, kBiosTickOff = 0x006C;
-constexpr uint16_t kDeliverReturn = 0xFFFF;
 
 inline std::vector<std::string> &events() {
   static std::vector<std::string> log;
@@ -84,22 +84,8 @@ inline KitFake &install_bios_timer() {
 
 inline uint32_t bios_ticks() { return rd32(kBiosDataSeg, kBiosTickOff); }
 
-// IRQ 0 or 1 through the vector table, as the host's pump delivers it.
-inline void deliver_irq(CpuState *c, int irq) {
-  uint8_t v = static_cast<uint8_t>(8 + irq);
-  uint16_t off = rd16(0, ivt_off(v)), seg = rd16(0, static_cast<uint16_t>(ivt_off(v) + 2));
-  uint32_t flags = 0;
-  GuestFn fn = far_lookup_ex(seg, off, &flags, nullptr);
-  ASSERT_NE(fn, nullptr) << "no handler on IRQ " << irq;
-  push16(c, static_cast<uint16_t>(0x0002 | (c->ifl << 9) | (c->df << 10)));
-  push16(c, c->cs);
-  push16(c, kDeliverReturn);
-  c->ifl = 0;
-  uint16_t kept = c->cs;
-  c->cs = seg;
-  rt_isr_call(c, fn);
-  c->cs = kept;
-}
+// IRQ 0 or 1 through the vector table: the host's own delivery.
+inline void deliver_irq(CpuState *c, int irq) { deliver(c, irq); }
 
 // One scan code through the keyboard port and IRQ 1.
 inline void press(CpuState *c, uint8_t code) {
