@@ -279,3 +279,28 @@ TEST(RunLengthDecoder, LongestPackets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kez.dat of our own whose first path has the count byte FFh: 127 steps
+// and the loop flag, 508 position bytes.
+TEST_F(DataLoadingTest, CountFFhMeans127LoopingSteps) {
+  DemoFolder folder;
+  Bytes kez(768, 7);
+  kez.push_back(0xFF);
+  for (int i = 0; i < 127 * 4; ++i) kez.push_back(uint8_t(i));
+  for (uint8_t count : {0x00, 0x80, 0x00}) kez.push_back(count);
+  size_t paths_end = kez.size();
+  kez.resize(paths_end + 760 + 1520 + 4864 + 1344 + 2592, 0x5A);
+  folder.put("kez.dat", kez);
+  start(folder);
+  ASSERT_EQ(run(0x116B, 0x0004), -1);
+  GuestLoc row = sysv::path_tables.row(0);
+  EXPECT_EQ(GuestU8{row}.get(), 0xFF);
+  EXPECT_EQ(guest_bytes(GuestFar{row.at(1)}.get(), 254), Bytes(kez.begin() + 769, kez.begin() + 769 + 254));
+  EXPECT_EQ(guest_bytes(GuestFar{row.at(5)}.get(), 254), Bytes(kez.begin() + 769 + 254, kez.begin() + 769 + 508));
+  EXPECT_EQ(GuestU8{sysv::path_tables.row(2)}.get(), 0x80);
+  EXPECT_EQ(guest_bytes(sysv::font_small.get(), 4), Bytes(4, 0x5A)) << "the font follows the last count byte";
+}
+
+}  // namespace
