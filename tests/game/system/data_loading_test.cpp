@@ -304,3 +304,20 @@ TEST_F(DataLoadingTest, CountFFhMeans127LoopingSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataLoadingTest, OnlyTheLastSpriteRequested) {
+  DemoFolder folder;
+  start(folder);
+  run(0x116B, 0x0004);
+  Bytes pat = folder.get("vsprite.pat");
+  std::vector<DirEntry> dir = sprite_directory(pat);
+  sysv::sprite_wanted_flag(207).set(1);
+  run(0x116B, 0x05F9);
+  for (int id = 0; id < 207; ++id) ASSERT_TRUE(far_is_null(sysv::sprite_pixels(id).get())) << id;
+  EXPECT_EQ(guest_bytes(sysv::sprite_pixels(207).get(), uint16_t(dir[207].w * dir[207].h)),
+            sprite_pixels_in_file(pat, dir[207]));
+}
+
+}  // namespace
