@@ -114,9 +114,9 @@ void release_track() {
 
 // Converts the loaded samples in a buffer of the converter's size; null
 // when that size is out of reach.
-int16_t *convert_wav(const SDL_AudioSpec &spec, const Uint8 *data, Uint32 bytes, uint32_t *frames) {
+int16_t *convert_wav(const SDL_AudioSpec &wav_format, const Uint8 *data, Uint32 bytes, uint32_t *frames) {
   SDL_AudioCVT cvt{};
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB, kChannels, audio_sample_rate()) < 0)
+  if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_S16LSB, kChannels, audio_sample_rate()) < 0)
     return nullptr;
   uint64_t room = uint64_t(bytes) * uint64_t(cvt.len_mult);
   if (room > uint64_t(INT_MAX)) return nullptr;
@@ -134,11 +134,11 @@ int16_t *convert_wav(const SDL_AudioSpec &spec, const Uint8 *data, Uint32 bytes,
 
 // The whole file as 16-bit stereo at the mixer's rate.
 bool load_wav(const char *path, int16_t **pcm, uint32_t *frames) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav_format;
   Uint8 *data = nullptr;
   Uint32 bytes = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1, &spec, &data, &bytes)) return false;
-  *pcm = convert_wav(spec, data, bytes, frames);
+  if (!SDL_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1, &wav_format, &data, &bytes)) return false;
+  *pcm = convert_wav(wav_format, data, bytes, frames);
   SDL_FreeWAV(data);
   return *pcm != nullptr;
 }

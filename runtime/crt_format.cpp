@@ -43,7 +43,7 @@ uint32_t take32(ValueCursor *v) {
 
 // One directive rebuilt for the host: "%", flags, width, precision.
 struct Directive {
-  std::string spec;
+  std::string directive;
   bool is_long;
   char conv;  // 0: the format ended inside the directive
 };
@@ -54,23 +54,23 @@ bool is_digit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 
 // characters; a digit beyond it becomes the directive's conversion.
 bool take_digits(const char *fmt, size_t *i, Directive *d, size_t span) {
   while (is_digit(fmt[*i])) {
-    if (d->spec.size() >= span) {
+    if (d->directive.size() >= span) {
       d->conv = fmt[(*i)++];
       return false;
     }
-    d->spec += fmt[(*i)++];
+    d->directive += fmt[(*i)++];
   }
   return true;
 }
 
 // Parses the directive after a "%" at fmt[i]; returns the index after it.
 size_t parse_directive(const char *fmt, size_t i, ValueCursor *values, Directive *d) {
-  d->spec = "%";
+  d->directive = "%";
   d->is_long = false;
   d->conv = 0;
-  for (int n = 0; n < kFlagsMax && fmt[i] && std::strchr(" #+-0", fmt[i]); ++n) d->spec += fmt[i++];
+  for (int n = 0; n < kFlagsMax && fmt[i] && std::strchr(" #+-0", fmt[i]); ++n) d->directive += fmt[i++];
   if (fmt[i] == '*') {
-    d->spec += std::to_string(static_cast<int16_t>(take16(values)));
+    d->directive += std::to_string(static_cast<int16_t>(take16(values)));
     ++i;
   } else if (!take_digits(fmt, &i, d, kWidthSpan)) {
     return i;
@@ -80,10 +80,10 @@ size_t parse_directive(const char *fmt, size_t i, ValueCursor *values, Directive
     if (fmt[i] == '*') {
       // A negative precision means none, as in C; the host must not see "-".
       int16_t p = static_cast<int16_t>(take16(values));
-      if (p >= 0) d->spec += "." + std::to_string(p);
+      if (p >= 0) d->directive += "." + std::to_string(p);
       ++i;
     } else {
-      d->spec += '.';
+      d->directive += '.';
       if (!take_digits(fmt, &i, d, kPrecisionSpan)) return i;
     }
   }
@@ -100,24 +100,24 @@ int format_piece(const Directive &d, ValueCursor *values, char *piece, size_t si
       piece[0] = '%';
       return 1;
     case 'c':
-      return std::snprintf(piece, size, (d.spec + "c").c_str(), lo8(take16(values)));
+      return std::snprintf(piece, size, (d.directive + "c").c_str(), lo8(take16(values)));
     case 'd':
     case 'i': {
       long v = d.is_long ? long(int32_t(take32(values))) : long(int16_t(take16(values)));
-      return std::snprintf(piece, size, (d.spec + "ld").c_str(), v);
+      return std::snprintf(piece, size, (d.directive + "ld").c_str(), v);
     }
     case 'u':
     case 'o':
     case 'x':
     case 'X': {
       unsigned long v = d.is_long ? take32(values) : take16(values);
-      return std::snprintf(piece, size, (d.spec + "l" + d.conv).c_str(), v);
+      return std::snprintf(piece, size, (d.directive + "l" + d.conv).c_str(), v);
     }
     case 's': {
       uint32_t p = take32(values);
       char text[kStringArgMax + 1];
       dos_read_cstr(crt_ptr_seg(p), crt_ptr_off(p), text, sizeof text);
-      return std::snprintf(piece, size, (d.spec + "s").c_str(), text);
+      return std::snprintf(piece, size, (d.directive + "s").c_str(), text);
     }
     default:
       std::fprintf(stderr, "sprintf: unsupported conversion %%%c\n", d.conv);
