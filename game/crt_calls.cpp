@@ -1,13 +1,10 @@
 #include "game/crt_calls.h"
 
+#include "runtime/crt.h"
+
 namespace {
 
-constexpr uint16_t kExit = 0x01DF, kFclose = 0x06A6, kFopen = 0x07A0, kFread = 0x07BC, kFwrite = 0x092E,
-                   kPuts = 0x0AC6, kFmalloc = 0x19CC, kFfree = 0x19D2, kFmsize = 0x1C92, kFstrcpy = 0x1CE6,
-                   kFstrlen = 0x1D1C, kFseek = 0x1D7C, kInp = 0x2004, kOutp = 0x2012, kFmemmove = 0x2020,
-                   kFmemset = 0x2148, kDosAllocmem = 0x224C, kChainIntr = 0x2266, kGetvect = 0x2282,
-                   kFindfirst = 0x229F, kSetvect = 0x22D2, kDisable = 0x22E8, kEnable = 0x22EA, kLdiv = 0x22EC,
-                   kLmul = 0x2386, kLrem = 0x23B8;
+using namespace crt_entry;
 
 int crt(CpuState *c, uint16_t off, std::initializer_list<uint16_t> args) {
   return game_call(c, nullptr, kCrtSeg, off, args);

@@ -7,6 +7,43 @@
 #include "runtime/cpu.h"
 
 constexpr uint16_t kCrtCodeSeg = 0x134D;
+
+// Offsets of the library's entry points in its code segment.
+namespace crt_entry {
+constexpr uint16_t kExit = 0x01DF;
+constexpr uint16_t kFclose = 0x06A6;
+constexpr uint16_t kFopen = 0x07A0;
+constexpr uint16_t kFread = 0x07BC;
+constexpr uint16_t kFwrite = 0x092E;
+constexpr uint16_t kPuts = 0x0AC6;
+constexpr uint16_t kFmalloc = 0x19CC;
+constexpr uint16_t kFfree = 0x19D2;
+constexpr uint16_t kFmsize = 0x1C92;
+constexpr uint16_t kFstrcpy = 0x1CE6;
+constexpr uint16_t kFstrlen = 0x1D1C;
+constexpr uint16_t kFseek = 0x1D7C;
+constexpr uint16_t kSprintf = 0x1F98;
+constexpr uint16_t kInp = 0x2004;
+constexpr uint16_t kOutp = 0x2012;
+constexpr uint16_t kFmemmove = 0x2020;
+constexpr uint16_t kFmemset = 0x2148;
+constexpr uint16_t kAbs = 0x21F4;
+constexpr uint16_t kRand = 0x2214;
+constexpr uint16_t kDosAllocmem = 0x224C;
+constexpr uint16_t kChainIntr = 0x2266;
+constexpr uint16_t kGetvect = 0x2282;
+constexpr uint16_t kFindfirst = 0x229F;
+constexpr uint16_t kSetvect = 0x22D2;
+constexpr uint16_t kDisable = 0x22E8;
+constexpr uint16_t kEnable = 0x22EA;
+constexpr uint16_t kLdiv = 0x22EC;
+constexpr uint16_t kLmul = 0x2386;
+constexpr uint16_t kLrem = 0x23B8;
+constexpr uint16_t kLshl = 0x2458;
+constexpr uint16_t kLshr = 0x2464;
+constexpr uint16_t kFmemcpy = 0x2470;
+constexpr uint16_t kFmemset2 = 0x24CE;
+}  // namespace crt_entry
 constexpr int kCrtStreams = 20;
 
 // GuestFile: 16 bytes per stream slot, back to back in one heap block.

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr uint16_t kSprintf = 0x1F98;
+using namespace crt_entry;
+
 constexpr uint16_t kDestSeg = 0x5000;
 constexpr uint16_t kFormatSeg = 0x4000;
 constexpr uint16_t kTextSeg = 0x6000;

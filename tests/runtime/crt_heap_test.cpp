@@ -10,10 +10,7 @@
 
 namespace {
 
-constexpr uint16_t kFmalloc = 0x19CC;
-constexpr uint16_t kFfree = 0x19D2;
-constexpr uint16_t kFmsize = 0x1C92;
-constexpr uint16_t kDosAllocmem = 0x224C;
+using namespace crt_entry;
 
 constexpr uint16_t kHeapFirst = 0x3000;
 constexpr uint16_t kHeapEnd = 0x3100;  // 256 paragraphs

@@ -11,14 +11,7 @@
 
 namespace {
 
-constexpr uint16_t kFstrcpy = 0x1CE6;
-constexpr uint16_t kFstrlen = 0x1D1C;
-constexpr uint16_t kFmemmove = 0x2020;
-constexpr uint16_t kFmemset = 0x2148;
-constexpr uint16_t kFmemset2 = 0x24CE;
-constexpr uint16_t kAbs = 0x21F4;
-constexpr uint16_t kRand = 0x2214;
-constexpr uint16_t kFmemcpy = 0x2470;
+using namespace crt_entry;
 
 constexpr uint16_t kSeg = 0x3000;
 constexpr uint16_t kOtherSeg = 0x5000;

@@ -11,13 +11,13 @@
 
 namespace {
 
+using namespace crt_entry;
+
 constexpr uint16_t kHeapStart = 0x38CD;
 constexpr uint16_t kHeapEnd = 0xA000;
 constexpr uint16_t kNameOff = 0x0100;
 constexpr uint16_t kModeOff = 0x0200;
 constexpr uint16_t kBufSeg = 0x3000;
-constexpr uint16_t kFopen = 0x07A0, kFread = 0x07BC, kFwrite = 0x092E, kFseek = 0x1D7C, kFclose = 0x06A6,
-                   kPuts = 0x0AC6, kFindfirst = 0x229F;
 
 uint16_t lo(uint32_t v) { return static_cast<uint16_t>(v); }
 uint16_t hi(uint32_t v) { return static_cast<uint16_t>(v >> 16); }

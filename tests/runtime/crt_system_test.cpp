@@ -15,19 +15,7 @@
 
 namespace {
 
-constexpr uint16_t kExit = 0x01DF;
-constexpr uint16_t kInp = 0x2004;
-constexpr uint16_t kOutp = 0x2012;
-constexpr uint16_t kChainIntr = 0x2266;
-constexpr uint16_t kGetvect = 0x2282;
-constexpr uint16_t kSetvect = 0x22D2;
-constexpr uint16_t kDisable = 0x22E8;
-constexpr uint16_t kEnable = 0x22EA;
-constexpr uint16_t kLdiv = 0x22EC;
-constexpr uint16_t kLmul = 0x2386;
-constexpr uint16_t kLrem = 0x23B8;
-constexpr uint16_t kLshl = 0x2458;
-constexpr uint16_t kLshr = 0x2464;
+using namespace crt_entry;
 
 constexpr uint16_t kPicMaskPort = 0x21;
 

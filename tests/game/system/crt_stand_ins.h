@@ -4,6 +4,7 @@
 #pragma once
 #include "runtime/memory.h"
 #include "runtime/ports.h"
+#include "runtime/crt.h"
 #include "tests/support/testkit.h"
 
 struct CrtStandIns {
@@ -12,19 +13,19 @@ struct CrtStandIns {
 
 inline CrtStandIns crt_stand_ins() {
   CrtStandIns f;
-  f.outp = &kit_fake(0x134D, 0x2012, 2);
+  f.outp = &kit_fake(kCrtCodeSeg, crt_entry::kOutp, 2);
   f.outp->action = [](CpuState *c) { port_out8(farg16(c, 0), lo8(farg16(c, 1))); };
-  f.fmemmove = &kit_fake(0x134D, 0x2020, 5);
+  f.fmemmove = &kit_fake(kCrtCodeSeg, crt_entry::kFmemmove, 5);
   f.fmemmove->action = [](CpuState *c) {
     uint16_t doff = farg16(c, 0), dseg = farg16(c, 1), soff = farg16(c, 2), sseg = farg16(c, 3);
     for (uint16_t k = 0; k < farg16(c, 4); ++k)
       wr8(dseg, static_cast<uint16_t>(doff + k), rd8(sseg, static_cast<uint16_t>(soff + k)));
   };
-  f.fmemset = &kit_fake(0x134D, 0x2148, 4);
+  f.fmemset = &kit_fake(kCrtCodeSeg, crt_entry::kFmemset, 4);
   f.fmemset->action = [](CpuState *c) {
     for (uint16_t k = 0; k < farg16(c, 3); ++k) wr8(farg16(c, 1), static_cast<uint16_t>(farg16(c, 0) + k), lo8(farg16(c, 2)));
   };
-  f.fstrlen = &kit_fake(0x134D, 0x1D1C, 2);
+  f.fstrlen = &kit_fake(kCrtCodeSeg, crt_entry::kFstrlen, 2);
   f.fstrlen->action = [](CpuState *c) {
     uint16_t n = 0;
     while (rd8(farg16(c, 1), static_cast<uint16_t>(farg16(c, 0) + n))) ++n;
