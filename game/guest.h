@@ -41,7 +41,7 @@ struct GuestLoc {
   uint16_t off;
   uint16_t seg() const { return guest_seg(iseg); }
   FarPtr ptr() const { return FarPtr{off, seg()}; }
-  GuestLoc at(uint32_t byte_offset) const { return GuestLoc{iseg, static_cast<uint16_t>(off + byte_offset)}; }
+  constexpr GuestLoc at(uint32_t byte_offset) const { return GuestLoc{iseg, static_cast<uint16_t>(off + byte_offset)}; }
 };
 
 struct GuestU8 {
@@ -79,6 +79,32 @@ struct GuestTable {
   GuestLoc loc;
   uint16_t stride;
   GuestLoc row(uint32_t i) const { return loc.at(i * stride); }
+};
+
+// A packed record in guest memory; views derive from it and name its fields.
+struct GuestRecord {
+  GuestLoc loc;
+  GuestU8 u8_at(uint16_t off) const { return GuestU8{loc.at(off)}; }
+  GuestU16 u16_at(uint16_t off) const { return GuestU16{loc.at(off)}; }
+  GuestS16 s16_at(uint16_t off) const { return GuestS16{loc.at(off)}; }
+};
+
+// The record at `loc` read through the view `View`.
+template <class View>
+constexpr View guest_view(GuestLoc loc) {
+  View v{};
+  v.loc = loc;
+  return v;
+}
+
+// A fixed array of records read through the view `View`. The DOS code forms
+// index × stride in 16 bits, and so does this.
+template <class View>
+struct GuestArray {
+  GuestLoc base;
+  uint16_t stride;
+  int count;
+  constexpr View operator[](int i) const { return guest_view<View>(base.at(static_cast<uint16_t>(i * stride))); }
 };
 
 // Text that the DOS program kept as a constant of its own: the routine
