@@ -1,6 +1,7 @@
 // The one list of translated routines, by image address in ascending order.
 // Interrupt handlers carry flag 1 so the dispatcher runs them as handlers.
 #include "game/flow/flow.h"
+#include "game/sound/sound.h"
 #include "game/system/system.h"
 #include "runtime/registry.h"
 
@@ -47,11 +48,26 @@ const RecompRow kRoutines[] = {
     KEZ_ROUTINE(0E0C, 014B, 0),
     KEZ_ROUTINE(0E0C, 016A, kFarIsr),
     KEZ_ROUTINE(0E0C, 0261, 0),
+    KEZ_ROUTINE(113E, 0002, 0),
+    KEZ_ROUTINE(113E, 0056, 0),
+    KEZ_ROUTINE(113E, 007B, 0),
+    KEZ_ROUTINE(113E, 010D, 0),
+    KEZ_ROUTINE(113E, 0178, 0),
     KEZ_ROUTINE(116B, 0004, 0),
     KEZ_ROUTINE(116B, 05F9, 0),
     KEZ_ROUTINE(116B, 089D, 0),
     KEZ_ROUTINE(116B, 091E, 0),
     KEZ_ROUTINE(116B, 0DE9, 0),
+    KEZ_ROUTINE(159E, 03A5, 0),
+    KEZ_ROUTINE(159E, 03DF, 0),
+    KEZ_ROUTINE(159E, 03EF, 0),
+    KEZ_ROUTINE(159E, 0403, 0),
+    KEZ_ROUTINE(159E, 040C, 0),
+    KEZ_ROUTINE(159E, 0415, 0),
+    KEZ_ROUTINE(159E, 0432, 0),
+    KEZ_ROUTINE(159E, 0446, 0),
+    KEZ_ROUTINE(159E, 044F, 0),
+    KEZ_ROUTINE(159E, 0458, 0),
 };
 
 #undef KEZ_ROUTINE

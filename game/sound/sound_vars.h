@@ -35,3 +35,23 @@ namespace sndv {
 constexpr GuestU8 beep_pending{{kDataSeg, 0x00B6}};
 
 }  // namespace sndv
+
+namespace sndv {
+
+// Digitised voice: 18 clips stored back to back in "voice.dat"; clips 8 to
+// 17 form the bank of call-outs, loaded in one piece.
+constexpr int kVoiceClips = 18;
+constexpr int kVoiceBankFirst = 8;
+constexpr int16_t kVoiceClipBytes[kVoiceClips] = {17423, 14037, 16191, 17515, 17637, 17773, 19813, 16161, 6349,
+                                                  5603,  4233,  6855,  7237,  5823,  8131,  8155,  6521,  3533};
+constexpr GuestLoc voice_sizes{kDataSeg, 0x0B3E};
+inline GuestS16 voice_size(int clip) { return GuestS16{voice_sizes.at(static_cast<uint32_t>(clip) * 2)}; }
+// Where the data blocks of the clip being started lie.
+constexpr GuestFar voice_clip_ptr{{kFarSeg, 0x2DEC}};
+// The CT-VOICE driver keeps this at FFFFh while a clip plays.
+constexpr GuestU16 voice_status{{kDataSeg, 0x10EE}};
+// The Sound Blaster's base port and interrupt line, handed to the driver.
+constexpr GuestU16 sb_port{{kDataSeg, 0x10F0}};
+constexpr GuestU16 sb_irq{{kDataSeg, 0x10F2}};
+
+}  // namespace sndv

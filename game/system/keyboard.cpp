@@ -6,6 +6,7 @@
 #include "game/flow/flow_vars.h"
 #include "game/isr.h"
 #include "game/player/player_vars.h"
+#include "game/sound/sound.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
 
@@ -77,7 +78,7 @@ void announce_special(CpuState *c) {
   uint8_t kind = plyv::special_selected.get();
   uint8_t clip = rd8(plyv::item_voice.seg(), static_cast<uint16_t>(plyv::item_voice.off + kind - plyv::kItemKindFirst));
   weapon_cycle_tries.set(clip);
-  if (clip != plyv::kNoVoice) game_call(c, nullptr, 0x113E, 0x007B, {clip});
+  if (clip != plyv::kNoVoice) game_call(c, f_113E_007B, 0x113E, 0x007B, {clip});
 }
 
 // Steps to the next owned special weapon after the current one, at most

@@ -2,6 +2,7 @@
 // palette, intro) and its one orderly way out (handlers off, high scores
 // written, exit).
 #include "game/crt_calls.h"
+#include "game/sound/sound.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
 
@@ -17,7 +18,7 @@ int f_04A4_000E(CpuState *c) {
   game_call(c, f_116B_0004, 0x116B, 0x0004);
   game_call(c, f_0E0C_0008, 0x0E0C, 0x0008);
   game_call(c, f_0C6A_0006, 0x0C6A, 0x0006);
-  game_call(c, nullptr, 0x113E, 0x0002);  // voice set-up
+  game_call(c, f_113E_0002, 0x113E, 0x0002);
   game_call(c, nullptr, 0x030C, 0x141C);  // music device set-up
   game_call(c, nullptr, 0x04A4, 0x00A2);  // unchained 320x200
   FarPtr pal = sysv::palette.get();

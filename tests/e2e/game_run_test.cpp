@@ -31,7 +31,7 @@ TEST(GameRun, MissingStartupFileEndsWithItsMessageAndStatusOne) {
 TEST(GameRun, StartupRunsUntilTheFirstMissingRoutine) {
   std::string game = demo_copy("startup");
   ProcResult r = run({"--headless", "--seconds", "5", "--game", game, "--args", " i v"});
-  EXPECT_EQ(r.err.rfind("call to 113E:0002: no recompiled or native function\n", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("call to 030C:141C: no recompiled or native function\n", 0), 0u) << r.err;
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.out, "");
 }

@@ -34,7 +34,7 @@ class KeyboardTest : public testing::Test {
     hkit::install_natives();
     bios_keyboard = &kit_fake(static_cast<uint16_t>(hkit::kBiosSeg - 0x0800), 0xE987, 0);
     hkit::set_vector(9, hkit::kBiosSeg, 0xE987);
-    voice = &kit_fake(0x113E, 0x007B, 1);
+    voice = &kit_intercept(0x113E, 0x007B, 1);
     quit = &kit_intercept(0x04A4, 0x0C33, 0);
     kit_call(0x0C6A, 0x0006);
     events().clear();
