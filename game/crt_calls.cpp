@@ -88,6 +88,16 @@ uint16_t crt_findfirst(CpuState *c, FarPtr path, uint16_t attributes, FarPtr fin
 
 void crt_outp(CpuState *c, uint16_t port, uint8_t value) { crt(c, kOutp, {port, value}); }
 
+int16_t crt_abs(CpuState *c, int16_t v) {
+  crt(c, kAbs, {static_cast<uint16_t>(v)});
+  return static_cast<int16_t>(c->ax);
+}
+
+int16_t crt_rand(CpuState *c) {
+  crt(c, kRand, {});
+  return static_cast<int16_t>(c->ax);
+}
+
 namespace {
 
 // The long helpers remove their own eight bytes of arguments.

@@ -1,6 +1,7 @@
 // The one list of translated routines, by image address in ascending order.
 // Interrupt handlers carry flag 1 so the dispatcher runs them as handlers.
 #include "game/flow/flow.h"
+#include "game/player/player.h"
 #include "game/sound/sound.h"
 #include "game/system/system.h"
 #include "runtime/registry.h"
@@ -21,6 +22,7 @@ const RecompRow kRoutines[] = {
     KEZ_ROUTINE(0000, 00D8, 0),
     KEZ_ROUTINE(0000, 0118, 0),
     KEZ_ROUTINE(0000, 0175, 0),
+    KEZ_ROUTINE(0000, 2BB0, 0),
     KEZ_ROUTINE(04A4, 000E, 0),
     KEZ_ROUTINE(04A4, 0B74, 0),
     KEZ_ROUTINE(04A4, 0C1F, 0),
@@ -37,6 +39,13 @@ const RecompRow kRoutines[] = {
     KEZ_ROUTINE(04A4, 11DF, 0),
     KEZ_ROUTINE(04A4, 125E, 0),
     KEZ_ROUTINE(04A4, 12D6, 0),
+    KEZ_ROUTINE(078E, 0008, 0),
+    KEZ_ROUTINE(078E, 0B73, 0),
+    KEZ_ROUTINE(078E, 0BFA, 0),
+    KEZ_ROUTINE(078E, 2592, 0),
+    KEZ_ROUTINE(078E, 2AE4, 0),
+    KEZ_ROUTINE(078E, 2C6C, 0),
+    KEZ_ROUTINE(078E, 2DE9, 0),
     KEZ_ROUTINE(0C6A, 0006, 0),
     KEZ_ROUTINE(0C6A, 0110, 0),
     KEZ_ROUTINE(0C6A, 0139, kFarIsr),

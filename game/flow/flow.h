@@ -6,3 +6,4 @@ int f_0000_0000(CpuState *c);  // build the sprite animation links
 int f_0000_00D8(CpuState *c);  // still frames first..last
 int f_0000_0118(CpuState *c);  // loop first..last
 int f_0000_0175(CpuState *c);  // main routine
+int f_0000_2BB0(CpuState *c);  // sprite collision test
