@@ -17,6 +17,8 @@ const ImageRow kRows[] = {
     {kImageDataSeg, 0x10EE, "voice_status", image_u16(0)},
     {kImageDataSeg, 0x10F0, "sb_port", image_u16(0x220)},
     {kImageDataSeg, 0x10F2, "sb_irq", image_u16(0)},
+    {kImageDataSeg, 0x0EEA, "music_isr_stack", std::vector<uint8_t>(512, 'S')},
+    {0x1337, 0x0010, "music_timer_block", std::vector<uint8_t>(0x11, 0)},
 };
 
 }  // namespace

@@ -54,4 +54,22 @@ constexpr GuestU16 voice_status{{kDataSeg, 0x10EE}};
 constexpr GuestU16 sb_port{{kDataSeg, 0x10F0}};
 constexpr GuestU16 sb_irq{{kDataSeg, 0x10F2}};
 
+// The music timer's block lies in its own code segment, so that its
+// interrupt handler reaches it before loading any data segment.
+constexpr uint16_t kMusicTimerSeg = 0x1337;
+constexpr GuestU16 mt_divisor{{kMusicTimerSeg, 0x0010}};
+constexpr GuestU16 mt_chain_acc{{kMusicTimerSeg, 0x0012}};
+constexpr GuestFar mt_old_int8{{kMusicTimerSeg, 0x0014}};
+constexpr GuestU16 mt_ds{{kMusicTimerSeg, 0x0018}};
+constexpr GuestU16 mt_saved_ss{{kMusicTimerSeg, 0x001A}};
+constexpr GuestU16 mt_saved_sp{{kMusicTimerSeg, 0x001C}};
+// Ticks until the music tick is due; minus the lateness while it runs.
+constexpr GuestS16 mt_countdown{{kMusicTimerSeg, 0x001E}};
+constexpr GuestU8 mt_busy{{kMusicTimerSeg, 0x0020}};
+constexpr uint16_t kMusicTimerBlockBytes = 0x0011;
+// The stack the music tick runs on, in the game's data segment.
+constexpr GuestLoc music_isr_stack{kDataSeg, 0x0EEA};
+constexpr uint16_t kMusicIsrStackBytes = 512;
+constexpr uint16_t kMusicIsrStackTop = 0x10EA;
+
 }  // namespace sndv
