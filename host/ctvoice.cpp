@@ -11,40 +11,16 @@
 
 namespace {
 
-constexpr uint16_t kDriverSeg = 0x15E5;
-constexpr uint16_t kDriverOff = 0x0000;
-constexpr uint16_t kProbeSeg = 0x159E;
-constexpr uint16_t kDetectOff = 0x01F4;
-constexpr uint16_t kIrqProbeOff = 0x00E8;
-constexpr uint16_t kDspResetOff = 0x036C;
-
 // The game's data segment, relative to the load segment, and its two
 // Sound Blaster variables there.
 constexpr uint16_t kGameDataSeg = 0x1ADF;
 constexpr uint16_t kSbIrqOff = 0x10F2;
 constexpr uint16_t kSbPicMaskOff = 0x10EC;
 constexpr uint8_t kSbIrq = 7;
-// Bit 2: the DSP answered; bit 1: the FM chip answered.
-constexpr uint16_t kSbDetected = 0x0006;
+constexpr uint16_t kSbDetected = kSbDspAnswered | kSbFmAnswered;
 
 constexpr uint16_t kDriverVersion = 0x0202;
 constexpr uint16_t kStatusPlaying = 0xFFFF;
-
-enum CtFunction : uint16_t {
-  kFnVersion = 0,
-  kFnSetPort = 1,
-  kFnSetIrq = 2,
-  kFnInit = 3,
-  kFnSpeaker = 4,
-  kFnStatusAddr = 5,
-  kFnOutput = 6,
-  kFnInput = 7,
-  kFnStop = 8,
-  kFnTerminate = 9,
-  kFnPause = 10,
-  kFnContinue = 11,
-  kFnBreakLoop = 12,
-};
 
 struct CtVoiceState {
   bool status_set;
@@ -77,22 +53,22 @@ void ctvoice_stop() {
 
 void ctvoice_dispatch(CpuState *c) {
   switch (c->bx) {
-    case kFnVersion: c->ax = kDriverVersion; break;
-    case kFnSetPort:
-    case kFnSetIrq:
-    case kFnInit:
-    case kFnPause:
-    case kFnContinue: c->ax = 0; break;
-    case kFnSpeaker: break;
-    case kFnStatusAddr:
+    case kCtVersion: c->ax = kDriverVersion; break;
+    case kCtSetPort:
+    case kCtSetIrq:
+    case kCtInitialise:
+    case kCtPause:
+    case kCtContinue: c->ax = 0; break;
+    case kCtSpeaker: break;
+    case kCtStatusAddress:
       ctvoice = CtVoiceState{true, c->es, c->di, ctvoice.playing};
       set_status(0);
       break;
-    case kFnOutput: ctvoice_output(c); break;
-    case kFnInput: c->ax = 1; break;
-    case kFnStop:
-    case kFnTerminate:
-    case kFnBreakLoop: ctvoice_stop(); break;
+    case kCtOutput: ctvoice_output(c); break;
+    case kCtInput: c->ax = 1; break;
+    case kCtStop:
+    case kCtTerminate:
+    case kCtBreakLoop: ctvoice_stop(); break;
     default:
       std::fprintf(stderr, "ctvoice: unknown function %u\n", unsigned(c->bx));
       c->ax = 1;
@@ -107,10 +83,10 @@ uint16_t game_data_seg() { return uint16_t(g_load_seg + kGameDataSeg); }
 }  // namespace
 
 void ctvoice_register() {
-  far_register(kDriverSeg, kDriverOff, ctvoice_entry, "ctvoice_entry");
-  far_register(kProbeSeg, kDetectOff, sb_detect, "sb_detect");
-  far_register(kProbeSeg, kIrqProbeOff, sb_irq_probe, "sb_irq_probe");
-  far_register(kProbeSeg, kDspResetOff, sb_dsp_reset, "sb_dsp_reset");
+  far_register(kCtVoiceSeg, kCtVoiceOff, ctvoice_entry, "ctvoice_entry");
+  far_register(kSbProbeSeg, kSbDetectOff, sb_detect, "sb_detect");
+  far_register(kSbProbeSeg, kSbIrqProbeOff, sb_irq_probe, "sb_irq_probe");
+  far_register(kSbProbeSeg, kSbDspResetOff, sb_dsp_reset, "sb_dsp_reset");
 }
 
 void ctvoice_pump() {

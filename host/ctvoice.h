@@ -6,6 +6,35 @@
 #include "host/audio.h"
 #include "runtime/cpu.h"
 
+// Image addresses at which the game far-calls the driver and its probes.
+constexpr uint16_t kCtVoiceSeg = 0x15E5;
+constexpr uint16_t kCtVoiceOff = 0x0000;
+constexpr uint16_t kSbProbeSeg = 0x159E;
+constexpr uint16_t kSbDetectOff = 0x01F4;
+constexpr uint16_t kSbIrqProbeOff = 0x00E8;
+constexpr uint16_t kSbDspResetOff = 0x036C;
+
+// The detection's answer: bit 2 a DSP, bit 1 an FM chip.
+constexpr uint16_t kSbDspAnswered = 0x0004;
+constexpr uint16_t kSbFmAnswered = 0x0002;
+
+// The CT-VOICE functions, by the number the caller loads into BX.
+enum CtVoiceFunction : uint16_t {
+  kCtVersion = 0,
+  kCtSetPort = 1,
+  kCtSetIrq = 2,
+  kCtInitialise = 3,
+  kCtSpeaker = 4,
+  kCtStatusAddress = 5,
+  kCtOutput = 6,
+  kCtInput = 7,
+  kCtStop = 8,
+  kCtTerminate = 9,
+  kCtPause = 10,
+  kCtContinue = 11,
+  kCtBreakLoop = 12,
+};
+
 // Registers the driver entry and the three probes at their image addresses.
 void ctvoice_register();
 

@@ -5,13 +5,10 @@
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/system/system_vars.h"
+#include "host/ctvoice.h"
 
 namespace {
 
-constexpr uint16_t kProbeSeg = 0x159E;
-constexpr uint16_t kDetectOff = 0x01F4;
-constexpr uint16_t kIrqProbeOff = 0x00E8;
-constexpr uint16_t kDspAnswered = 0x0004;
 constexpr uint16_t kSbBasePort = 0x220;
 constexpr uint16_t kSpeakerOn = 1;
 constexpr uint16_t kSeekFromStart = 0;
@@ -67,9 +64,9 @@ void start_clip(CpuState *c, int16_t clip, uint32_t at) {
 int f_113E_0002(CpuState *c) {
   if (voice_is_off()) return retf(c);
   sndv::sb_port.set(kSbBasePort);
-  game_call(c, nullptr, kProbeSeg, kDetectOff);
-  if (c->ax & kDspAnswered) {
-    game_call(c, nullptr, kProbeSeg, kIrqProbeOff);
+  game_call(c, nullptr, kSbProbeSeg, kSbDetectOff);
+  if (c->ax & kSbDspAnswered) {
+    game_call(c, nullptr, kSbProbeSeg, kSbIrqProbeOff);
     game_call(c, f_159E_03A5, 0x159E, 0x03A5);
   } else {
     sndv::voice_off.set(1);
