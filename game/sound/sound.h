@@ -7,6 +7,35 @@ int f_113E_0056(CpuState *c);  // voice shutdown
 int f_113E_007B(CpuState *c);  // start a clip of the bank
 int f_113E_010D(CpuState *c);  // start the loaded clip
 int f_113E_0178(CpuState *c);  // load a clip or the bank
+int f_1255_0002(CpuState *c);  // OPL register write with its delays
+int f_1258_000E(CpuState *c);  // OPL frequency registers of a note and bend
+int f_1265_000E(CpuState *c);  // OPL driver set-up: detection and reset
+int f_1265_0038(CpuState *c);  // OPL reset to the driver's defaults
+int f_1265_00EE(CpuState *c);  // OPL rhythm mode on or off
+int f_1265_016B(CpuState *c);  // OPL wave select on or off
+int f_1265_01C7(CpuState *c);  // OPL pitch-bend range
+int f_1265_01F7(CpuState *c);  // OPL depth flags and note select
+int f_1265_022C(CpuState *c);  // OPL voice timbre
+int f_1265_02FF(CpuState *c);  // OPL voice volume
+int f_1265_03A3(CpuState *c);  // OPL voice pitch bend
+int f_1265_0400(CpuState *c);  // OPL note on
+int f_1265_04DF(CpuState *c);  // OPL note off
+int f_1265_0568(CpuState *c);  // OPL default timbres into every slot
+int f_1265_065A(CpuState *c);  // OPL one slot parameter
+int f_1265_0696(CpuState *c);  // OPL slot parameters from words
+int f_1265_0702(CpuState *c);  // OPL slot parameters from bytes
+int f_1265_0752(CpuState *c);  // OPL register of one slot parameter
+int f_1265_07FD(CpuState *c);  // OPL full slot write
+int f_1265_0852(CpuState *c);  // OPL slot output level (40h)
+int f_1265_093F(CpuState *c);  // OPL register 08h
+int f_1265_0972(CpuState *c);  // OPL slot feedback and connection (C0h)
+int f_1265_09E4(CpuState *c);  // OPL slot attack and decay (60h)
+int f_1265_0A3C(CpuState *c);  // OPL slot sustain and release (80h)
+int f_1265_0A94(CpuState *c);  // OPL slot modulation and multiplier (20h)
+int f_1265_0B5E(CpuState *c);  // OPL register BDh
+int f_1265_0BCD(CpuState *c);  // OPL slot waveform (E0h)
+int f_1265_0C1B(CpuState *c);  // OPL retune a voice
+int f_1265_0C5A(CpuState *c);  // OPL chip detection by its timer 1
 int f_1337_0021(CpuState *c);  // program timer channel 0 with the divisor in AX
 int f_1337_0030(CpuState *c);  // interrupt flag off or on
 int f_1337_0040(CpuState *c);  // music timer rate

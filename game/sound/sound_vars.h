@@ -73,3 +73,62 @@ constexpr uint16_t kMusicIsrStackBytes = 512;
 constexpr uint16_t kMusicIsrStackTop = 0x10EA;
 
 }  // namespace sndv
+
+namespace sndv {
+
+// The OPL2 driver. Voices 0-8 are the chip's channels; in rhythm mode 0-5
+// stay melodic and 6-10 are bass drum, snare drum, tom-tom, top cymbal and
+// hi-hat.
+constexpr int kFmMelodicVoices = 9;
+constexpr int kFmVoices = 11;
+constexpr int kFmSlots = 18;
+constexpr uint8_t kFmNoSlot = 0xFF;
+
+constexpr GuestArray<GuestU8> fm_voice_volume{{kDataSeg, 0x2180}, 1, kFmVoices};
+constexpr GuestU8 fm_drum_bits{{kDataSeg, 0x218B}};
+constexpr GuestU16 fm_port{{kDataSeg, 0x218C}};
+constexpr GuestArray<GuestU8> fm_voice_note{{kDataSeg, 0x228A}, 1, kFmMelodicVoices};
+constexpr GuestU8 fm_vibrato_depth{{kDataSeg, 0x2494}};
+constexpr GuestU16 fm_bend_range{{kDataSeg, 0x2496}};
+constexpr GuestArray<GuestU8> fm_voice_b0{{kDataSeg, 0x2498}, 1, kFmMelodicVoices};
+constexpr GuestArray<GuestU8> fm_voice_keyon{{kDataSeg, 0x24A1}, 1, kFmMelodicVoices};
+constexpr GuestU8 fm_rhythm_mode{{kDataSeg, 0x24AA}};
+constexpr GuestU16 fm_voice_count{{kDataSeg, 0x24AC}};
+constexpr GuestU8 fm_note_select{{kDataSeg, 0x24AE}};
+constexpr GuestU8 fm_am_depth{{kDataSeg, 0x24AF}};
+constexpr GuestU16 fm_wave_enable{{kDataSeg, 0x24B0}};
+constexpr GuestArray<GuestU16> fm_voice_bend{{kFarSeg, 0x2F8C}, 2, kFmMelodicVoices};
+
+// One 14-byte parameter record per operator slot, fields in register order
+// of the timbre words.
+constexpr uint16_t kFmSlotParamBytes = 14;
+constexpr GuestTable fm_slot_params{{kDataSeg, 0x218E}, kFmSlotParamBytes};
+enum FmSlotField : uint8_t {
+  kKeyScaleLevel, kMultiplier, kFeedback, kAttack, kSustainLevel, kSustaining, kDecay,
+  kRelease, kTotalLevel, kTremolo, kVibrato, kKeyScaleRate, kFrequencyModulation, kWaveSelect,
+};
+inline GuestU8 fm_slot_field(uint32_t slot, uint32_t field) { return GuestU8{fm_slot_params.row(slot).at(field)}; }
+
+// Static tables of the driver.
+constexpr int kFmDrums = 5;
+constexpr GuestArray<GuestU8> fm_drum_bit{{kDataSeg, 0x0E04}, 1, kFmDrums};  // by voice - 6
+constexpr GuestLoc fm_default_modulator{kDataSeg, 0x0E0A};
+constexpr GuestLoc fm_default_carrier{kDataSeg, 0x0E18};
+constexpr GuestTable fm_drum_timbres{{kDataSeg, 0x0E26}, kFmSlotParamBytes};
+// Slot pairs (slot A, slot B or kFmNoSlot) by voice.
+constexpr GuestTable fm_voice_slots{{kDataSeg, 0x0E7A}, 2};
+constexpr GuestTable fm_voice_slots_rhythm{{kDataSeg, 0x0E8C}, 2};
+constexpr GuestArray<GuestU8> fm_slot_offset{{kDataSeg, 0x0EA2}, 1, kFmSlots};
+constexpr GuestArray<GuestU8> fm_slot_is_carrier{{kDataSeg, 0x0EB4}, 1, kFmSlots};
+constexpr GuestArray<GuestU8> fm_slot_voice{{kDataSeg, 0x0EC6}, 1, kFmSlots};
+constexpr GuestArray<GuestU8> fm_slot_voice_rhythm{{kDataSeg, 0x0ED8}, 1, kFmSlots};
+
+// F-numbers by semitone (row) and sixteenth of a semitone (column); a
+// negative entry belongs to the note's own octave.
+constexpr int kFmSemitones = 12, kFmFnumColumns = 16;
+constexpr GuestArray<GuestU16> fm_fnum_table{{kDataSeg, 0x0BC4}, 2, kFmSemitones * kFmFnumColumns};
+constexpr int kFmNoteIndexes = 96;
+constexpr GuestArray<GuestU8> fm_note_octave{{kDataSeg, 0x0D44}, 1, kFmNoteIndexes};
+constexpr GuestArray<GuestU8> fm_note_semitone{{kDataSeg, 0x0DA4}, 1, kFmNoteIndexes};
+
+}  // namespace sndv
