@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "host/audio.h"
-#include "host/cheats.h"
 #include "host/poll.h"
 #include "runtime/vga.h"
 
@@ -189,7 +188,7 @@ uint8_t sdl_to_xt(int sdl) {
 }
 
 void key_event(int sdl, int down) {
-  if (down) cheat_on_key(static_cast<SDL_Scancode>(sdl));
+  if (down && g_game_key_hook) g_game_key_hook(sdl);
   if (sdl == kSdlLeftCtrl || sdl == kSdlD) g_pump.fire_held = down ? 1 : 0;
   uint8_t xt = sdl_to_xt(sdl);
   if (!xt) return;
@@ -285,6 +284,11 @@ int platform_init(const PlatformSettings *s) {
 }
 
 void platform_set_exit(void (*fn)(int)) { g_pump.exit_callback = fn; }
+
+void platform_set_game_hooks(void (*on_key_press)(int), void (*on_poll)()) {
+  g_game_key_hook = on_key_press;
+  g_game_poll_hook = on_poll;
+}
 
 void platform_present() {
   if (!g_renderer) return;

@@ -34,6 +34,10 @@ void platform_install();
 // Called with 0 when the run time is over or the window is closed; the
 // callback must not return.
 void platform_set_exit(void (*fn)(int status));
+// The game's own share of the host loop, installed by the game: a call with
+// every key pressed (SDL scan code, mapped or not), and one first thing in
+// every poll. Null for none.
+void platform_set_game_hooks(void (*on_key_press)(int sdl_scancode), void (*on_poll)());
 void platform_present();
 PlatformStats platform_stats();
 void platform_shutdown();

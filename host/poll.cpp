@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "host/audio.h"
-#include "host/cheats.h"
 #include "host/ctvoice.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
@@ -14,6 +13,8 @@
 #include "runtime/vga.h"
 
 PumpState g_pump;
+void (*g_game_key_hook)(int);
+void (*g_game_poll_hook)();
 
 namespace {
 
@@ -239,7 +240,7 @@ void platform_install() {
 }
 
 void poll(CpuState *c, uint32_t at) {
-  cheat_poll();
+  if (g_game_poll_hook) g_game_poll_hook();
   autofire_step();
   ++g_pump.counts.polls;
   uint64_t now = platform_now_us();

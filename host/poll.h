@@ -76,6 +76,10 @@ struct PumpState {
 
 extern PumpState g_pump;
 extern PlatformSettings g_platform_settings;
+// What platform_set_game_hooks installed; kept apart from g_pump, which
+// platform_init clears after the game has installed them.
+extern void (*g_game_key_hook)(int sdl_scancode);
+extern void (*g_game_poll_hook)();
 
 // Host performance counter ticks as microseconds, without overflow for any
 // run length (the counter runs at 1 GHz on Linux).

@@ -9,15 +9,7 @@ uint8_t g_game_image[kGameImageBytes];
 
 namespace {
 
-const ImageTable *const kImageTables[] = {
-    &kRuntimeImageRows,
-    &kSystemImageRows,
-    &kFlowImageRows,
-    &kWorldImageRows,
-    &kSoundImageRows,
-    &kPlayerImageRows,
-};
-
+std::vector<const ImageTable *> g_image_tables = {&kRuntimeImageRows};
 bool g_image_built;
 
 uint32_t row_start(const ImageRow &r) { return (uint32_t(r.seg) << 4) + r.off; }
@@ -54,9 +46,15 @@ std::vector<uint8_t> image_u32(uint32_t v) {
           static_cast<uint8_t>(v >> 24)};
 }
 
+void image_set_tables(const std::vector<const ImageTable *> &tables) {
+  if (tables == g_image_tables) return;
+  g_image_tables = tables;
+  g_image_built = false;
+}
+
 std::vector<const ImageRow *> image_rows() {
   std::vector<const ImageRow *> all;
-  for (const ImageTable *t : kImageTables)
+  for (const ImageTable *t : g_image_tables)
     for (size_t i = 0; i < t->count; ++i) all.push_back(&t->rows[i]);
   return all;
 }

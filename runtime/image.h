@@ -1,5 +1,6 @@
 // The built-in load image: zero except for the initialised guest data that
-// each subsystem declares in one table of its own.
+// each subsystem declares in one table of its own. The program hands its
+// tables over with image_set_tables; the run time's own is kRuntimeImageRows.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,13 +27,7 @@ struct ImageTable {
   size_t count;
 };
 
-// One table per subsystem; the builder lists them all in image.cpp.
 extern const ImageTable kRuntimeImageRows;
-extern const ImageTable kSystemImageRows;
-extern const ImageTable kFlowImageRows;
-extern const ImageTable kWorldImageRows;
-extern const ImageTable kSoundImageRows;
-extern const ImageTable kPlayerImageRows;
 
 std::vector<uint8_t> image_u8(uint8_t v);
 std::vector<uint8_t> image_u16(uint16_t v);
@@ -42,10 +37,14 @@ std::vector<uint8_t> image_text(const char *text);
 
 extern uint8_t g_game_image[kGameImageBytes];
 
-// Assembles g_game_image from every table (once; later calls do nothing).
+// The tables image_build assembles; until the first call, the run time's
+// own alone. A different list makes the next image_build assemble again.
+void image_set_tables(const std::vector<const ImageTable *> &tables);
+
+// Assembles g_game_image from every table (once per list of tables).
 void image_build();
 
-// Every row of every table.
+// Every row of every table in the list.
 std::vector<const ImageRow *> image_rows();
 // The first row that leaves the image or lies in the far data segment (which
 // the image holds zero), or the first two rows that overlap; empty when the

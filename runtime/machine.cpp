@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/ctvoice.h"
-#include "host/cheats.h"
 #include "runtime/blit.h"
 #include "runtime/cpu.h"
 #include "runtime/crt.h"
@@ -18,6 +16,7 @@
 #include "runtime/vga.h"
 
 int g_exit_code;
+void (*machine_register_all)();
 
 namespace {
 
@@ -62,18 +61,6 @@ uint16_t wr_text(uint16_t seg, uint16_t at, const char *s) {
     wr8(seg, at++, static_cast<uint8_t>(*s));
     if (!*s) return at;
   }
-}
-
-// The first registration of an address wins, so natives stand before any
-// translated routine at the same address; the call hook comes last.
-void machine_register() {
-  natives_register();
-  blit_10a7_register();
-  ctvoice_register();
-  crt_register();
-  crt_init();
-  recomp_register_all();
-  cheat_init();
 }
 
 void machine_set_registers(CpuState *c) {
@@ -125,7 +112,7 @@ int machine_start(const char *exe_path, const char *game_dir, const char *tail, 
                  info.heap_start);
   dos_init(game_dir);
   heap_init(info.heap_start, kDosMemTop);
-  machine_register();
+  if (machine_register_all) machine_register_all();
   return 0;
 }
 

@@ -24,9 +24,13 @@ ArgBlock build_args(const char *tail);
 // Ends the game with `status`: records it and leaves the run at once.
 [[noreturn]] void on_exit_request(int status);
 
+// Registers every native and routine of the program, in the order that
+// start-up fixes; the program installs it before machine_start.
+extern void (*machine_register_all)();
+
 // Resets the machine, loads the executable (the built-in image when it is
-// unusable), sets up the heap and registers every routine. 0, or 1 when the
-// executable is rejected.
+// unusable), sets up the heap and calls machine_register_all. 0, or 1 when
+// the executable is rejected.
 int machine_start(const char *exe_path, const char *game_dir, const char *tail, bool verbose);
 
 // Sets the registers, clears the program's uninitialised data and far-calls

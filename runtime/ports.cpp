@@ -1,9 +1,9 @@
 #include "runtime/ports.h"
 
-#include "host/audio.h"
 #include "runtime/vga.h"
 
 IoState g_io;
+OplSink g_opl_sink;
 
 namespace {
 
@@ -50,7 +50,9 @@ void device_out8(uint16_t port, uint8_t value) {
     case 0x61: g_io.port61.store(value, std::memory_order_relaxed); break;
     case 0x228: case 0x388: g_io.opl_index = value; break;
     case 0x38A: g_io.opl_index = static_cast<uint16_t>(value + kOplBank1); break;
-    case 0x229: case 0x389: case 0x38B: audio_opl_write(g_io.opl_index, value); break;
+    case 0x229: case 0x389: case 0x38B:
+      if (g_opl_sink.write) g_opl_sink.write(g_io.opl_index, value);
+      break;
     default: ++g_io.unhandled; break;
   }
 }
@@ -61,7 +63,7 @@ uint8_t device_in8(uint16_t port) {
     case 0x60: return g_io.kbd_data;
     case 0x61: return g_io.port61.load(std::memory_order_relaxed);
     case 0x64: return kKbdStatusIdle;
-    case 0x228: case 0x388: return audio_opl_status();
+    case 0x228: case 0x388: return g_opl_sink.status ? g_opl_sink.status() : 0xFF;
     default: ++g_io.unhandled; return 0xFF;
   }
 }

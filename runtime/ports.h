@@ -1,5 +1,5 @@
 // The I/O port space of the emulated PC: the VGA's ports go to the VGA, the
-// OPL ports to the mixer, and the small state of the timer, interrupt
+// OPL ports to the host's chip through g_opl_sink, and the small state of the timer, interrupt
 // controller, keyboard controller and speaker gate lives in g_io for the
 // host's poll and mixer to read.
 #pragma once
@@ -22,6 +22,14 @@ struct IoState {
 };
 
 extern IoState g_io;
+
+// The OPL chip lives in the host's mixer; start-up installs its two ends.
+// Without them writes go nowhere and the status reads FFh, as an empty port.
+struct OplSink {
+  void (*write)(int reg, int value);
+  uint8_t (*status)();
+};
+extern OplSink g_opl_sink;
 
 void port_out8(uint16_t port, uint8_t value);
 void port_out16(uint16_t port, uint16_t value);

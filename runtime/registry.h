@@ -81,6 +81,3 @@ int rt_call_args(CpuState *c, GuestFn fn, uint16_t seg, uint16_t off, uint16_t r
 
 // Image address of seg:off, for faults and poll points.
 constexpr uint32_t image_addr(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off; }
-
-// The translated routines; defined with the game.
-void recomp_register_all();

@@ -1,5 +1,5 @@
 // Initialised data of the game flow in the built-in image.
-#include "runtime/image.h"
+#include "game/image_tables.h"
 
 namespace {
 

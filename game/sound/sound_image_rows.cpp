@@ -1,8 +1,8 @@
 // Initialised data of the music and voice system in the built-in image.
 #include <initializer_list>
 
+#include "game/image_tables.h"
 #include "game/sound/sound_vars.h"
-#include "runtime/image.h"
 
 namespace {
 

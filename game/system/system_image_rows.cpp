@@ -1,7 +1,7 @@
 // Initialised data of the game's system layer in the built-in image.
 #include <cstring>
 
-#include "runtime/image.h"
+#include "game/image_tables.h"
 
 namespace {
 

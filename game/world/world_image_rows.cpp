@@ -1,6 +1,6 @@
 // The enemy type table in the built-in image: first sprite, hit points,
 // fire pattern and animation frame count of each of the 38 types.
-#include "runtime/image.h"
+#include "game/image_tables.h"
 
 namespace {
 

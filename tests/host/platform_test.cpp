@@ -153,6 +153,25 @@ TEST(Keys, TheLastOfCtrlAndFireDecidesFireHeld) {
   EXPECT_EQ(g_pump.fire_held, 0);
 }
 
+std::vector<int> g_game_keys;
+int g_game_polls;
+
+TEST(Keys, TheGameHooksSeeEveryKeyPressAndEveryPoll) {
+  start_headless();
+  g_game_keys.clear();
+  g_game_polls = 0;
+  platform_set_game_hooks([](int key) { g_game_keys.push_back(key); }, [] { ++g_game_polls; });
+  key_event(4, 1);
+  key_event(4, 0);
+  key_event(200, 1);  // sends nothing to the game, still a press
+  poll(&g_cpu, 0);
+  platform_set_game_hooks(nullptr, nullptr);
+  key_event(5, 1);
+  poll(&g_cpu, 0);
+  EXPECT_EQ(g_game_keys, (std::vector<int>{4, 200}));
+  EXPECT_EQ(g_game_polls, 1);
+}
+
 TEST(Keys, FullRingDropsNewCodes) {
   start_headless();
   for (int i = 0; i < 70; ++i) scan_push(static_cast<uint8_t>(i));

@@ -126,6 +126,16 @@ TEST_F(PortsTest, OplStatusAnswersBothIndexPorts) {
   EXPECT_EQ(port_in8(0x228), 0xC0);
 }
 
+TEST_F(PortsTest, WithoutAnOplSinkWritesGoNowhereAndTheStatusReadsFF) {
+  g_opl_sink = OplSink{};
+  uint32_t at = ring_write.load();
+  port_out8(0x388, 0x04);
+  port_out8(0x389, 0x01);
+  EXPECT_EQ(port_in8(0x388), 0xFF);
+  EXPECT_EQ(ring_write.load(), at);
+  EXPECT_EQ(g_io.unhandled, 0u);
+}
+
 TEST_F(PortsTest, WordWritesSplitIntoBytes) {
   g_io.trace = record;
   port_out16(0x3C4, 0x0F02);

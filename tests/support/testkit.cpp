@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "app/program.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/unwind.h"
@@ -76,6 +77,7 @@ void kit_poll(CpuState *c, uint32_t at) {
 }  // namespace
 
 void kit_reset() {
+  program_install();
   mem_reset();
   g_vga.status_hook = nullptr;
   vga_reset(&g_vga);

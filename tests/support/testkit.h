@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+// Tests that register the whole list of translated routines get it here.
+#include "game/recomp_register.h"
 #include "runtime/cpu.h"
 #include "runtime/registry.h"
 
@@ -24,7 +26,8 @@ struct KitTrap {
 struct KitPollLimit {};
 
 // Resets memory, VGA, ports, registry, CPU, hooks, counters and nesting; loads the
-// machine at segment 0800h and points rt_trap at a thrower of KitTrap.
+// machine at segment 0800h and points rt_trap at a thrower of KitTrap. Installs
+// the program as start-up does, so machine_start builds the whole game.
 void kit_reset();
 
 struct KitCall {

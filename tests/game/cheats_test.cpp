@@ -1,4 +1,4 @@
-#include "host/cheats.h"
+#include "game/cheats.h"
 
 #include <ftw.h>
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 constexpr uint32_t kChimeBytes = 9480;
 constexpr uint32_t kChimeRateHz = 22050;
 
-// Installs the hook, clears the key sequence and builds the chime; after
-// the routines are registered.
+// Installs the hook and the host's key and poll calls, clears the key
+// sequence and builds the chime; after the routines are registered.
 void cheat_init();
 // 1 when the hook did the call's whole work, return address removed.
 int cheat_call_hook(CpuState *c, int kind, uint16_t seg, uint16_t off);

@@ -1,3 +1,5 @@
+#include "app/startup.h"
+
 #include <SDL.h>
 #include <limits.h>
 #include <unistd.h>
@@ -7,14 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/program.h"
+#include "game/cheats.h"
 #include "host/audio.h"
-#include "host/cheats.h"
 #include "host/enhanced_music.h"
 #include "launcher/launcher.h"
 #include "runtime/dos.h"
 #include "runtime/machine.h"
 #include "runtime/registry.h"
-#include "runtime/startup.h"
 
 namespace {
 
@@ -180,6 +182,7 @@ int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSet
   set_music(ls, run.game);
   const char *exe = host_choose_exe(run.exe, run.game);
   if (o.trace_calls && (g_trace_file = std::fopen(o.trace_calls, "w"))) rt_call_log = log_call;
+  program_install();
   if (machine_start(exe, run.game, run.tail, ps.verbose != 0) != 0) return kStatusFailed;
   if (start_host(ps) != 0) return kStatusFailed;
   int status = machine_run(run.tail);

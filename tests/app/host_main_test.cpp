@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/startup.h"
+#include "app/startup.h"
 #include "tests/support/testkit.h"
 
 namespace {

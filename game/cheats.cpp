@@ -1,4 +1,4 @@
-#include "host/cheats.h"
+#include "game/cheats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "game/sound/sound_vars.h"
 #include "host/audio.h"
 #include "host/enhanced_music.h"
+#include "host/platform.h"
 #include "runtime/memory.h"
 #include "runtime/registry.h"
 
@@ -259,6 +260,7 @@ uint8_t chime_sample(double hz, int n, int count) {
 
 void cheat_init() {
   rt_call_hook = cheat_call_hook;
+  platform_set_game_hooks([](int key) { cheat_on_key(static_cast<SDL_Scancode>(key)); }, cheat_poll);
   sequence_reset();
   cheat_group = 0;
   cheat_build_chime();

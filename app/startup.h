@@ -1,4 +1,5 @@
-// Host start-up: the command line, the paths that run the game, and exit.
+// The program's start-up: the command line, the paths that run the game,
+// and exit.
 #pragma once
 #include <string>
 

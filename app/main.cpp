@@ -1,3 +1,3 @@
-#include "runtime/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char **argv) { return host_main(argc, argv); }
