@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "game/image_tables.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "host/audio.h"
