@@ -98,6 +98,13 @@ int16_t crt_rand(CpuState *c) {
   return static_cast<int16_t>(c->ax);
 }
 
+uint16_t crt_sprintf(CpuState *c, FarPtr dst, FarPtr fmt, std::initializer_list<uint16_t> values) {
+  for (auto it = values.end(); it != values.begin();) push16(c, *--it);
+  crt(c, kSprintf, {dst.off, dst.seg, fmt.off, fmt.seg});
+  c->sp = static_cast<uint16_t>(c->sp + 2 * values.size());
+  return c->ax;
+}
+
 namespace {
 
 // The long helpers remove their own eight bytes of arguments.

@@ -3,6 +3,7 @@
 // code did, calls through the dispatcher and returns AX or DX:AX.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "game/guest.h"
 
@@ -30,6 +31,8 @@ int32_t crt_lmul(CpuState *c, int32_t a, int32_t b);
 int16_t crt_abs(CpuState *c, int16_t v);
 // The next 0..32767 of the one generator the whole game draws from.
 int16_t crt_rand(CpuState *c);
+// sprintf with the words that follow the format on the stack, in order.
+uint16_t crt_sprintf(CpuState *c, FarPtr dst, FarPtr fmt, std::initializer_list<uint16_t> values);
 
 // Interrupt vectors, the interrupt flag and ports.
 FarPtr crt_getvect(CpuState *c, uint8_t vector);

@@ -6,4 +6,9 @@ int f_0000_0000(CpuState *c);  // build the sprite animation links
 int f_0000_00D8(CpuState *c);  // still frames first..last
 int f_0000_0118(CpuState *c);  // loop first..last
 int f_0000_0175(CpuState *c);  // main routine
+int f_0000_0367(CpuState *c);  // options screen
+int f_0000_0B00(CpuState *c);  // title screen
+int f_0000_0E9D(CpuState *c);  // main menu
+int f_0000_119F(CpuState *c);  // high-score screen and name entry
+int f_0000_26DF(CpuState *c);  // title preparation
 int f_0000_2BB0(CpuState *c);  // sprite collision test

@@ -21,6 +21,10 @@ constexpr uint8_t kDeviceNone = 0, kDeviceSpeaker = 1, kDeviceAdlib = 2, kDevice
 constexpr GuestU8 voice_off{{kDataSeg, 0x0B62}};
 // The song number callers store before starting a song.
 constexpr GuestU8 music_song{{kDataSeg, 0x0048}};
+// 1 while a song plays; 0 once stopped or once a song that does not loop has ended.
+constexpr GuestU8 music_playing{{kFarSeg, 0x0EB2}};
+// Whether the song playing starts again at its end.
+constexpr GuestU8 music_loop{{kFarSeg, 0x245A}};
 // The game's own words holding its data segment and far data segment; the
 // music code reaches its variables through them.
 constexpr GuestU16 data_seg_slot{{kDataSeg, 0x1722}};

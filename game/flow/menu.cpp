@@ -1,0 +1,118 @@
+// The main menu: START and OPTION with a ">" cursor, which is the screen
+// state itself. It starts a new game, prepares the options screen's
+// background, or goes back to the title after Esc or an idle spell.
+#include "game/flow/flow.h"
+#include "game/flow/flow_vars.h"
+#include "game/flow/screens.h"
+#include "game/system/system.h"
+#include "game/system/system_vars.h"
+
+namespace {
+
+constexpr int kMenuSprite = 196, kEntriesSprite = 156, kOptionsPicture = 155;
+constexpr uint16_t kCursorX = 120, kCursorY = 77, kCursorStep = 20, kCursorColour = 1;
+// Frames in a row without a key down before the title comes back.
+constexpr int kIdleFrames = 91;
+constexpr uint8_t kNewGameContinues = 3;
+
+constexpr uint16_t kLabelX = 40, kLabelColour = 31;
+struct Label {
+  const char *text;
+  uint16_t y;
+};
+constexpr Label kOptionLabels[] = {{"Level", 40}, {"Shield", 60}, {"Music Test", 80}, {"Exit OPTION", 100}};
+
+void draw_menu_background(CpuState *c) {
+  uint16_t kept = screen_draw_on_background();
+  screen_clear(c, 0);
+  screen_sprite(c, 160, 80, screen_sprite_entry(kMenuSprite));
+  screen_sprite(c, 165, 100, screen_sprite_entry(kEntriesSprite));
+  sysv::draw_page.set(kept);
+}
+
+// Arrow keys toggle between the two entries; Esc goes back to the title.
+void act_on_key(uint8_t *cursor) {
+  switch (sysv::last_scancode.get()) {
+    case kScanEsc:
+      *cursor = flowv::kScreenTitle;
+      break;
+    case kScanUp:
+    case kScanLeft:
+      *cursor = *cursor == 0 ? 1 : static_cast<uint8_t>(*cursor - 1);
+      break;
+    case kScanRight:
+    case kScanDown:
+      *cursor = *cursor == 1 ? 0 : static_cast<uint8_t>(*cursor + 1);
+      break;
+    default:
+      return;
+  }
+  sysv::last_scancode.set(0);
+}
+
+void start_new_game(CpuState *c) {
+  flowv::stage_index.set(flowv::kStageNone);
+  flowv::continues_left.set(kNewGameContinues);
+  game_call(c, nullptr, 0x0D81, 0x0002);  // player reset
+  game_call(c, nullptr, 0x0D24, 0x0006);  // items cleared
+  flowv::game_phase.set(flowv::kPhaseNextStage);
+}
+
+// The options screen builds on this page.
+void prepare_options(CpuState *c) {
+  screen_free_all(c);
+  sysv::sprite_wanted_flag(kOptionsPicture).set(1);
+  screen_load_sprites(c);
+  uint16_t kept = screen_draw_on_background();
+  screen_sprite_opaque(c, 0, 0, screen_sprite_entry(kOptionsPicture));
+  for (const Label &l : kOptionLabels) {
+    uint16_t frame_sp = c->sp;
+    screen_text16(c, kLabelX, l.y, kLabelColour, guest_stack_text(c, l.text));
+    c->sp = frame_sp;
+  }
+  sysv::draw_page.set(kept);
+}
+
+}  // namespace
+
+int f_0000_0E9D(CpuState *c) {
+  uint16_t frame_sp = c->sp;
+  bool first_frame = true;
+  int idle = 0;
+  flowv::screen_state.set(0);
+  draw_menu_background(c);
+  FarPtr cursor_text = guest_stack_text(c, ">");
+  for (;;) {
+    screen_copy_background(c);
+    uint8_t cursor = flowv::screen_state.get();
+    screen_text8(c, kCursorX, static_cast<uint16_t>(kCursorY + kCursorStep * cursor), kCursorColour, cursor_text);
+    act_on_key(&cursor);
+    flowv::screen_state.set(cursor);
+    screen_show(c);
+    screen_swap(c);
+    if (first_frame) {
+      screen_fade(c, kFadeIn);
+      first_frame = false;
+    }
+    timer_frame_wait(c, image_addr(0x0000, 0x0E9D));
+    if (screen_key_down()) idle = 0;
+    if (++idle > kIdleFrames) flowv::screen_state.set(flowv::kScreenTitle);
+    uint8_t key = sysv::last_scancode.get();
+    if (key == kScanSpace || key == kScanEnter || flowv::screen_state.get() >= flowv::kScreenTitle) break;
+    rt_poll_tick(c, image_addr(0x0000, 0x0E9D));
+  }
+  switch (flowv::screen_state.get()) {
+    case flowv::kScreenPlay:
+      start_new_game(c);
+      break;
+    case flowv::kScreenOptions:
+      prepare_options(c);
+      break;
+    default:
+      break;
+  }
+  screen_fade(c, kFadeOut);
+  c->sp = frame_sp;
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}

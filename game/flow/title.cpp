@@ -1,0 +1,202 @@
+// The title screen: its picture is built in three animated stages (the
+// logo zooms in, one sprite slides in from the left, another from the
+// right) over the standing picture of the background page. A key leads to
+// the menu, the end of the title song to the high-score screen, and F10
+// asks whether to quit.
+#include "game/flow/flow.h"
+#include "game/flow/flow_vars.h"
+#include "game/flow/screens.h"
+#include "game/sound/sound_vars.h"
+#include "game/system/system.h"
+#include "game/system/system_vars.h"
+
+namespace {
+
+constexpr int kPictureSprite = 38, kLogoSprite = 104, kRightSlider = 200, kLeftSlider = 201, kCornerSprite = 202;
+constexpr int kMenuSprites[] = {196, 156};
+constexpr uint8_t kTitleSong = 4;
+constexpr uint16_t kTitleVoice = 1;
+constexpr int16_t kClipTop = 0, kClipBottom = 200;
+
+// Zoom steps: the logo's height in 20-pixel steps; Z then runs down to 2,
+// 1 is the left slide, 300 the right slide, 301 the standing picture.
+constexpr uint16_t kZoomStep = 20;
+constexpr uint16_t kZoomDone = 2, kLeftSlide = 1, kRightSlide = 300, kStanding = 301;
+constexpr uint16_t kLogoX = 160, kLogoY = 128;
+constexpr int16_t kLeftSliderY = 66, kLeftStop = 140, kLeftStep = 24;
+constexpr int16_t kRightSliderY = 60, kRightStart = 420, kRightStop = 220, kRightStep = 20;
+constexpr uint16_t kKeepFactor = 1;
+
+// The zoom draws through an entry of its own over the work buffer.
+constexpr uint16_t kEntryFrameBytes = 12;
+constexpr uint16_t kEntryWidth = 0, kEntryHeight = 2, kEntryPixels = 7;
+
+constexpr uint16_t kQuitX = 0, kQuitY = 180, kQuitColour = 1;
+
+struct TitleState {
+  uint16_t zoom;   // Z
+  int16_t slide;   // D: x of the sliding sprite
+  uint16_t square; // S: side of the zoom's square
+  FarPtr entry;    // the zoom's own sprite entry
+};
+
+// Draws a sprite on the background page, where it stays.
+void keep_on_background(CpuState *c, uint16_t x, uint16_t y, int id, bool shrunk) {
+  uint16_t kept = screen_draw_on_background();
+  if (shrunk)
+    screen_sprite_shrunk(c, x, y, kKeepFactor, screen_sprite_entry(id));
+  else
+    screen_sprite(c, x, y, screen_sprite_entry(id));
+  sysv::draw_page.set(kept);
+}
+
+bool zooming(const TitleState &t) { return t.zoom != kLeftSlide && t.zoom < kRightSlide; }
+
+// A logo under 20 pixels would give no step at all, and squares above
+// 64,000 pixels would run past the work buffer: the zoom ends there.
+bool square_fits(uint16_t side) { return uint32_t(side) * side <= sysv::kWorkBufferBytes; }
+
+void zoom_frame(CpuState *c, TitleState &t) {
+  --t.zoom;
+  FarPtr buffer = sysv::work_buffer.get();
+  FarPtr logo = screen_sprite_entry(kLogoSprite);
+  game_call(c, nullptr, kBlitSeg, 0x07AE, {t.square, t.square, logo.off, logo.seg, buffer.off, buffer.seg});
+  wr16(t.entry.seg, static_cast<uint16_t>(t.entry.off + kEntryWidth), t.square);
+  wr16(t.entry.seg, static_cast<uint16_t>(t.entry.off + kEntryHeight), t.square);
+  screen_sprite(c, kLogoX, kLogoY, t.entry);
+  t.square = static_cast<uint16_t>(t.square + kZoomStep);
+}
+
+void left_slide_frame(CpuState *c, TitleState &t) {
+  uint16_t x = static_cast<uint16_t>(t.slide);
+  screen_sprite(c, x, kLeftSliderY, screen_sprite_entry(kLeftSlider));
+  if (t.slide < kLeftStop) {
+    t.slide = static_cast<int16_t>(t.slide + kLeftStep);
+    return;
+  }
+  keep_on_background(c, x, kLeftSliderY, kLeftSlider, true);
+  t.zoom = kRightSlide;
+  t.slide = kRightStart;
+}
+
+void right_slide_frame(CpuState *c, TitleState &t) {
+  uint16_t x = static_cast<uint16_t>(t.slide);
+  screen_sprite(c, x, kRightSliderY, screen_sprite_entry(kRightSlider));
+  if (t.slide >= kRightStop) {
+    t.slide = static_cast<int16_t>(t.slide - kRightStep);
+    return;
+  }
+  t.zoom = kStanding;
+  keep_on_background(c, x, kRightSliderY, kRightSlider, true);
+}
+
+void draw_frame(CpuState *c, TitleState &t) {
+  if (t.zoom == kZoomDone || (zooming(t) && !square_fits(t.square))) {
+    t.zoom = kLeftSlide;
+    keep_on_background(c, kLogoX, kLogoY, kLogoSprite, false);
+  }
+  screen_copy_background(c);
+  if (zooming(t))
+    zoom_frame(c, t);
+  else if (t.zoom == kLeftSlide)
+    left_slide_frame(c, t);
+  else if (t.zoom == kRightSlide)
+    right_slide_frame(c, t);
+  screen_show(c);
+  screen_swap(c);
+}
+
+// F10: the question goes onto the page on screen; Y ends the program.
+void quit_prompt(CpuState *c) {
+  screen_swap(c);
+  uint16_t frame_sp = c->sp;
+  screen_text8(c, kQuitX, kQuitY, kQuitColour, guest_stack_text(c, "Quit (Y/N)"));
+  c->sp = frame_sp;
+  screen_swap(c);
+  sysv::last_scancode.set(0);
+  screen_clear_key_down();
+  while (!screen_key_down()) rt_poll_tick(c, image_addr(0x0000, 0x0B00));
+  if (sysv::last_scancode.get() == kScanY) {
+    screen_stop_music(c);
+    game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
+  }
+  screen_clear_key_down();
+}
+
+// The frame gate, left early when a key goes down.
+void wait_frame_or_key(CpuState *c) {
+  while (sysv::frame_wait.get() != 0 && !screen_key_down()) rt_poll_tick(c, image_addr(0x0000, 0x0B00));
+  sysv::frame_wait.set(1);
+}
+
+void title_setup(CpuState *c, TitleState &t) {
+  t.zoom = static_cast<uint16_t>(sysv::sprite_height(kLogoSprite) / kZoomStep);
+  if (t.zoom == 0) t.zoom = kLeftSlide;
+  t.slide = 0;
+  t.square = 1;
+  wr_far(t.entry.seg, static_cast<uint16_t>(t.entry.off + kEntryPixels), sysv::work_buffer.get());
+  flowv::score.set(0);
+  game_call(c, f_0000_26DF, 0x0000, 0x26DF);
+  screen_copy_background(c);
+  screen_show(c);
+  screen_swap(c);
+  screen_fade(c, kFadeIn);
+  game_call(c, nullptr, 0x113E, 0x010D);  // the title's voice clip
+  sndv::music_song.set(kTitleSong);
+  screen_play_song(c);
+  // The clip plays from the work buffer, which the zoom then takes over.
+  while (sndv::voice_status.get() != 0) rt_poll_tick(c, image_addr(0x0000, 0x0B00));
+  screen_clear_key_down();
+  flowv::screen_state.set(flowv::kScreenMenu);
+}
+
+}  // namespace
+
+int f_0000_26DF(CpuState *c) {
+  uint16_t kept = sysv::draw_page.get();
+  screen_free_all(c);
+  for (int id : {kPictureSprite, kLogoSprite, kRightSlider, kLeftSlider, kCornerSprite, kMenuSprites[0], kMenuSprites[1]})
+    sysv::sprite_wanted_flag(id).set(1);
+  screen_load_sprites(c);
+  GuestU8{sndv::song_wanted.at(kTitleSong)}.set(1);
+  screen_load_songs(c);
+  game_call(c, nullptr, 0x113E, 0x0178, {kTitleVoice});
+  sysv::clip_y_min.set(kClipTop);
+  sysv::clip_y_max.set(kClipBottom);
+  sysv::draw_page.set(kBackgroundPage);
+  screen_clear(c, 0);
+  // The halves are unsigned, as the sizes are.
+  screen_sprite_opaque(c, static_cast<uint16_t>(160 - sysv::sprite_width(kPictureSprite) / 2),
+                       static_cast<uint16_t>(100 - sysv::sprite_height(kPictureSprite) / 2),
+                       screen_sprite_entry(kPictureSprite));
+  screen_sprite_opaque(c, static_cast<uint16_t>(250 - sysv::sprite_width(kCornerSprite) / 2),
+                       static_cast<uint16_t>(190 - sysv::sprite_height(kCornerSprite) / 2),
+                       screen_sprite_entry(kCornerSprite));
+  sysv::draw_page.set(kept);
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
+
+int f_0000_0B00(CpuState *c) {
+  uint16_t frame_sp = c->sp;
+  c->sp = static_cast<uint16_t>(c->sp - kEntryFrameBytes);
+  TitleState t{0, 0, 0, FarPtr{c->sp, c->ss}};
+  title_setup(c, t);
+  for (;;) {
+    draw_frame(c, t);
+    if (sysv::last_scancode.get() == kScanF10) quit_prompt(c);
+    if (sndv::music_playing.get() == 0) {
+      flowv::screen_state.set(flowv::kScreenHighScores);
+      screen_set_key_down();
+    }
+    if (screen_key_down()) break;
+    wait_frame_or_key(c);
+    if (screen_key_down()) break;
+    rt_poll_tick(c, image_addr(0x0000, 0x0B00));
+  }
+  screen_fade(c, kFadeOut);
+  screen_stop_music(c);
+  c->sp = frame_sp;
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
