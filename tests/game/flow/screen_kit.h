@@ -75,10 +75,7 @@ class ScreenTest : public testing::Test {
 
   void on(uint16_t seg, uint16_t off, int nargs, std::function<std::string(CpuState *)> line) {
     KitFake &f = kit_intercept(seg, off, nargs);
-    f.action = [this, line](CpuState *c) {
-      std::string s = line(c);
-      if (!s.empty()) log.push_back(s);
-    };
+    f.action = [this, line](CpuState *c) { log.push_back(line(c)); };
   }
 
   static std::string text(CpuState *c, const char *kind) {
@@ -140,7 +137,7 @@ class ScreenTest : public testing::Test {
       return "show " + page_name(sysv::draw_page.get());
     });
     on(0x116B, 0x089D, 5, [](CpuState *c) { return text(c, "text8"); });
-    on(0x116B, 0x091E, 5, [this](CpuState *c) { return quiet_text16 ? std::string() : text(c, "text16"); });
+    on(0x116B, 0x091E, 5, [](CpuState *c) { return text(c, "text16"); });
     on(0x0D81, 0x0002, 0, [](CpuState *) { return std::string("player reset"); });
     on(0x0D24, 0x0006, 0, [](CpuState *) { return std::string("items clear"); });
     on(0x0FD8, 0x000E, 0, [](CpuState *) { return std::string("intro"); });
@@ -205,7 +202,6 @@ class ScreenTest : public testing::Test {
   int polls = 0;
   int voice_polls = 3, voice_left = 0;
   uint8_t song_starts = 1;
-  bool quiet_text16 = false;
   bool hold_frames = false;
   // A key that comes in while the next frame is being drawn.
   uint8_t key_at_show = 0;
