@@ -6,6 +6,7 @@
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
 #include "game/flow/screens.h"
+#include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
@@ -141,7 +142,7 @@ void title_setup(CpuState *c, TitleState &t) {
   screen_show(c);
   screen_swap(c);
   screen_fade(c, kFadeIn);
-  game_call(c, nullptr, 0x113E, 0x010D);  // the title's voice clip
+  game_call(c, f_113E_010D, 0x113E, 0x010D);
   sndv::music_song.set(kTitleSong);
   screen_play_song(c);
   // The clip plays from the work buffer, which the zoom then takes over.
@@ -160,7 +161,7 @@ int f_0000_26DF(CpuState *c) {
   screen_load_sprites(c);
   GuestU8{sndv::song_wanted.at(kTitleSong)}.set(1);
   screen_load_songs(c);
-  game_call(c, nullptr, 0x113E, 0x0178, {kTitleVoice});
+  game_call(c, f_113E_0178, 0x113E, 0x0178, {kTitleVoice});
   sysv::clip_y_min.set(kClipTop);
   sysv::clip_y_max.set(kClipBottom);
   sysv::draw_page.set(kBackgroundPage);
