@@ -4,6 +4,7 @@
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
 #include "game/guest.h"
+#include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 
 namespace {
@@ -35,7 +36,7 @@ void choose_music_device(CpuState *c, int argc, FarPtr argv) {
   switch (arg_initial(argv, 1)) {
     case 'A':
       sndv::music_device.set(sndv::kDeviceAdlib);
-      game_call(c, nullptr, 0x1265, 0x000E, {kOplPort});
+      game_call(c, f_1265_000E, 0x1265, 0x000E, {kOplPort});
       break;
     case 'I':
       sndv::music_device.set(sndv::kDeviceSpeaker);

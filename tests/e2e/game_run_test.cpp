@@ -28,12 +28,15 @@ TEST(GameRun, MissingStartupFileEndsWithItsMessageAndStatusOne) {
 
 // The port's honest state: start-up gets through the data files and the
 // handlers, then stops at the first routine nobody has translated yet.
+// With AdLib music the FM chip's set-up runs first.
 TEST(GameRun, StartupRunsUntilTheFirstMissingRoutine) {
   std::string game = demo_copy("startup");
-  ProcResult r = run({"--headless", "--seconds", "5", "--game", game, "--args", " i v"});
-  EXPECT_EQ(r.err.rfind("call to 030C:141C: no recompiled or native function\n", 0), 0u) << r.err;
-  EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.out, "");
+  for (const char *tail : {" i v", " a v"}) {
+    ProcResult r = run({"--headless", "--seconds", "5", "--game", game, "--args", tail});
+    EXPECT_EQ(r.err.rfind("call to 030C:141C: no recompiled or native function\n", 0), 0u) << tail << ": " << r.err;
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 }  // namespace
