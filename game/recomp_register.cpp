@@ -4,6 +4,7 @@
 #include "game/player/player.h"
 #include "game/sound/sound.h"
 #include "game/system/system.h"
+#include "game/world/world.h"
 #include "runtime/registry.h"
 
 namespace {
@@ -29,6 +30,7 @@ const RecompRow kRoutines[] = {
     KEZ_ROUTINE(0000, 26DF, 0),
     KEZ_ROUTINE(0000, 2BB0, 0),
     KEZ_ROUTINE(04A4, 000E, 0),
+    KEZ_ROUTINE(04A4, 0104, 0),
     KEZ_ROUTINE(04A4, 0B74, 0),
     KEZ_ROUTINE(04A4, 0C1F, 0),
     KEZ_ROUTINE(04A4, 0C33, 0),
@@ -62,6 +64,9 @@ const RecompRow kRoutines[] = {
     KEZ_ROUTINE(0E0C, 014B, 0),
     KEZ_ROUTINE(0E0C, 016A, kFarIsr),
     KEZ_ROUTINE(0E0C, 0261, 0),
+    KEZ_ROUTINE(0E39, 000C, 0),
+    KEZ_ROUTINE(0E39, 090F, 0),
+    KEZ_ROUTINE(0E39, 0BF6, 0),
     KEZ_ROUTINE(113E, 0002, 0),
     KEZ_ROUTINE(113E, 0056, 0),
     KEZ_ROUTINE(113E, 007B, 0),

@@ -1,5 +1,6 @@
-// The enemy type table in the built-in image: first sprite, hit points,
-// fire pattern and animation frame count of each of the 38 types.
+// Initialised data of the stage world in the built-in image: the enemy type
+// table (first sprite, hit points, fire pattern and animation frame count of
+// each of the 38 types), the star colours and the wave's phase.
 #include "game/image_tables.h"
 
 namespace {
@@ -66,7 +67,11 @@ std::vector<uint8_t> enemy_type_bytes() {
 }
 
 const ImageRow kRows[] = {
+    {kImageDataSeg, 0x010A, "wave_phase", image_u8(0)},
     {kImageDataSeg, 0x010C, "enemy_types", enemy_type_bytes()},
+    // Centre and arm colour of each star kind.
+    {kImageDataSeg, 0x028E, "star_colours",
+     {0xAE, 0xFD, 0xE9, 0xF8, 0x03, 0x22, 0x0E, 0xA0, 0x05, 0x03, 0x04, 0x33, 0x01, 0xE5}},
 };
 
 }  // namespace

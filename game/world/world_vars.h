@@ -1,8 +1,10 @@
 // Guest variables and tables of the stage world: the enemy, boss and effect
-// pools (read through the object record's views) and the enemy types.
+// pools (read through the object record's views), the enemy types, the
+// scenery records and the background's own tables.
 #pragma once
 #include "game/guest.h"
 #include "game/player/player_vars.h"
+#include "game/system/system_vars.h"
 
 namespace worldv {
 
@@ -36,5 +38,41 @@ inline uint16_t enemy_first_sprite(int type) { return GuestU16{enemy_types.row(t
 inline uint16_t enemy_hit_points(int type) { return GuestU16{enemy_types.row(type).at(2)}.get(); }
 inline uint8_t enemy_fire_pattern(int type) { return GuestU8{enemy_types.row(type).at(4)}.get(); }
 inline uint8_t enemy_frame_count(int type) { return GuestU8{enemy_types.row(type).at(5)}.get(); }
+
+// The scenery records: band and wave layers, big tiles, stars and streaks.
+constexpr int kSceneryCount = 50;
+constexpr GuestTable scenery{{kFarSeg, 0x4326}, 9};
+constexpr uint8_t kSceneryFree = 0xC8;
+
+inline GuestU8 scenery_kind(int i) { return GuestU8{scenery.row(static_cast<uint32_t>(i))}; }
+inline GuestS16 scenery_x(int i) { return GuestS16{scenery.row(static_cast<uint32_t>(i)).at(1)}; }
+inline GuestS16 scenery_y(int i) { return GuestS16{scenery.row(static_cast<uint32_t>(i)).at(3)}; }
+inline GuestS16 scenery_aux(int i) { return GuestS16{scenery.row(static_cast<uint32_t>(i)).at(5)}; }
+inline GuestS16 scenery_dx(int i) { return GuestS16{scenery.row(static_cast<uint32_t>(i)).at(7)}; }
+
+// The off-screen pages that hold each stage's background material.
+constexpr uint16_t kPageA800 = 0xA800, kPageAC00 = 0xAC00;
+
+// The background style of each stage index; others have none.
+enum Stage : uint8_t { kStageSky = 0, kStageStars = 1, kStageNight = 2, kStageCycle = 3, kStageWave = 4, kStageWater = 5 };
+
+// On the star stage records 0 and 1 are big tiles, sprites 189..195 held in
+// 80 x 100 cells of page A800h; the other records are stars.
+constexpr int kBigTiles = 2;
+constexpr uint8_t kTileSprite = 189;
+constexpr int16_t kTileCellWidth = 80, kTileCellHeight = 100;
+
+// A sprite's size as the scenery arithmetic uses it.
+inline int16_t sprite_w(int id) { return static_cast<int16_t>(sysv::sprite_width(id)); }
+inline int16_t sprite_h(int id) { return static_cast<int16_t>(sysv::sprite_height(id)); }
+
+// Centre and arm colour of a star, by its kind.
+constexpr int kStarColourRows = 7;
+constexpr GuestTable star_colours{{kDataSeg, 0x028E}, 2};
+inline uint8_t star_centre_colour(int kind) { return GuestU8{star_colours.row(static_cast<uint32_t>(kind))}.get(); }
+inline uint8_t star_arm_colour(int kind) { return GuestU8{star_colours.row(static_cast<uint32_t>(kind)).at(1)}.get(); }
+
+// Phase 0..39 of the waving middle band; carries over between stages.
+constexpr GuestU8 wave_phase{{kDataSeg, 0x010A}};
 
 }  // namespace worldv
