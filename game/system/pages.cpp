@@ -126,7 +126,8 @@ int f_04A4_12D6(CpuState *c) {
 int f_04A4_107D(CpuState *c) {
   uint16_t x = farg16(c, 0), y = farg16(c, 1);
   set_map_mask(static_cast<uint8_t>(1 << (x & 3)));
-  wr8(sysv::draw_page.get(), static_cast<uint16_t>(kLineBytes * y + (x >> 2)), lo8(farg16(c, 2)));
+  // x = -1 is the last pixel of the row above.
+  wr8(sysv::draw_page.get(), static_cast<uint16_t>(kLineBytes * y + column_of(s16(x))), lo8(farg16(c, 2)));
   return retf(c);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/audio.h"
 #include "host/poll.h"
@@ -53,6 +54,19 @@ inline void host_run_main() {
 inline std::string read_file(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A 320 x 200 screenshot as 0xRRGGBB pixels, row by row; empty when the
+// file is not one.
+constexpr int kShotWidth = 320, kShotHeight = 200;
+using ShotPicture = std::vector<uint32_t>;
+inline ShotPicture read_ppm(const std::string &bytes) {
+  constexpr size_t kHeaderBytes = 15;  // "P6\n320 200\n255\n"
+  ShotPicture p;
+  if (bytes.size() != kHeaderBytes + size_t(kShotWidth) * kShotHeight * 3 || bytes.compare(0, 2, "P6") != 0) return p;
+  for (size_t i = kHeaderBytes; i < bytes.size(); i += 3)
+    p.push_back(uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]));
+  return p;
 }
 
 // Sets an environment variable for the life of the guard.

@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 200;
-constexpr size_t kPpmHeaderBytes = 15;  // "P6\n320 200\n255\n"
+constexpr int kWidth = kShotWidth, kHeight = kShotHeight;
 constexpr uint16_t kGameStackTop = 0x2CBE;
 
 constexpr uint16_t kPaperColour = 1;
@@ -87,7 +86,7 @@ struct KezDat {
   }
 };
 
-using Picture = std::vector<uint32_t>;
+using Picture = ShotPicture;
 
 // One glyph of `rows` rows, `row_bytes` bytes a row; clear pixels get
 // `paper` unless it is transparent.
@@ -126,14 +125,6 @@ Picture expected_picture(const KezDat &d) {
     }
     put_glyph(&p, x, kLargeY, slice(d, d.font_large + (kLargeText[i] - 0x20) * 16u, 16), 16, 1, large_ink, &black);
   }
-  return p;
-}
-
-Picture read_ppm(const std::string &bytes) {
-  Picture p;
-  if (bytes.size() != kPpmHeaderBytes + size_t(kWidth) * kHeight * 3 || bytes.compare(0, 2, "P6") != 0) return p;
-  for (size_t i = kPpmHeaderBytes; i < bytes.size(); i += 3)
-    p.push_back(uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]));
   return p;
 }
 

@@ -137,6 +137,9 @@ TEST_F(PagesTest, PutPixelWritesOnePlane) {
   kit_call(0x04A4, 0x107D, {4, 1, 0x44});
   EXPECT_EQ(g_vga.planes[0][kPlaneOffA400 + 81], 0x44);
   EXPECT_EQ(map_mask(), 0x01);
+  kit_call(0x04A4, 0x107D, {uint16_t(-1), 2, 0x55});
+  EXPECT_EQ(pixel(kPlaneOffA400, 319, 1), 0x55) << "the row above";
+  EXPECT_EQ(map_mask(), 0x08);
   for (int p : {0, 2, 3}) EXPECT_EQ(g_vga.planes[p][kPlaneOffA400 + 1], 0);
   for (int p : {1, 2, 3}) EXPECT_EQ(g_vga.planes[p][kPlaneOffA400 + 81], 0);
 }
