@@ -3,6 +3,7 @@
 // 0000:0175, which only the exit callback (the time limit) ends.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include <vector>
 
 #include "host/audio.h"
+#include "game/guest.h"
 #include "host/poll.h"
+#include "runtime/dos.h"
+#include "runtime/machine.h"
 #include "runtime/unwind.h"
 #include "tests/support/testkit.h"
 
@@ -26,6 +30,7 @@ struct GlDriverAllocations {
 #endif
 
 constexpr uint16_t kRunMainOff = 0x0175;
+constexpr int kShotWidth = 320, kShotHeight = 200;
 constexpr int kRunMixRate = 44100;
 
 [[noreturn]] inline void host_run_exit(int status) { throw RtExitRequest{status}; }
@@ -56,9 +61,25 @@ inline std::string read_file(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// Pixels that differ, the first few reported.
+inline int shot_differences(const std::vector<uint32_t> &got, const std::vector<uint32_t> &want) {
+  int wrong = 0;
+  for (int y = 0; y < kShotHeight; ++y)
+    for (int x = 0; x < kShotWidth; ++x) {
+      size_t i = size_t(y * kShotWidth + x);
+      if (got[i] != want[i] && wrong++ < 10)
+        ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << got[i] << " not " << want[i];
+    }
+  return wrong;
+}
+
+// Runs `program` in place of the game's main routine on the demo data set,
+// headless for half a second with the game's data segment and stack, and
+// returns the screenshot taken at 0.4 s (empty when none was written).
+inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::string &name);
+
 // A 320 x 200 screenshot as 0xRRGGBB pixels, row by row; empty when the
 // file is not one.
-constexpr int kShotWidth = 320, kShotHeight = 200;
 using ShotPicture = std::vector<uint32_t>;
 inline ShotPicture read_ppm(const std::string &bytes) {
   constexpr size_t kHeaderBytes = 15;  // "P6\n320 200\n255\n"
@@ -92,3 +113,31 @@ class EnvGuard {
   bool had_;
   std::string old_;
 };
+
+inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::string &name) {
+  constexpr uint16_t kGameStackTop = 0x2CBE;
+  const std::string demo = std::string(KEZ_BINARY_DIR) + "/demo-data";
+  const std::string shot = ::testing::TempDir() + name + "_" + std::to_string(getpid()) + ".ppm";
+  const std::string shots = "0.4:" + shot;
+  kit_reset();
+  far_register(0, kRunMainOff, program, "main");  // stands before the game's own
+  if (machine_start(nullptr, demo.c_str(), " a v", false) != 0) {
+    ADD_FAILURE() << "machine_start on " << demo;
+    return {};
+  }
+  dos_exit_hook = on_exit_request;
+  g_cpu.ds = g_cpu.es = g_cpu.ss = static_cast<uint16_t>(g_load_seg + kDataSeg);
+  g_cpu.sp = kGameStackTop;
+  PlatformSettings s{};
+  s.headless = 1;
+  s.seconds = 0.5;
+  s.shots = shots.c_str();
+  if (host_run_start(s, false) != 0) {
+    ADD_FAILURE() << "host_run_start";
+    return {};
+  }
+  host_run_main();
+  ShotPicture got = read_ppm(read_file(shot));
+  unlink(shot.c_str());
+  return got;
+}

@@ -4,20 +4,16 @@
 // the blitter. The screenshot must hold the sky's gradient rows and the
 // four band layers, each scrolled by its first step.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 #include "game/flow/flow_vars.h"
 #include "game/system/system_vars.h"
-#include "runtime/dos.h"
-#include "runtime/machine.h"
 #include "tests/host/host_run.h"
 
 namespace {
 
-constexpr uint16_t kGameStackTop = 0x2CBE;
 const uint32_t kAt = image_addr(0, kRunMainOff);
 
 int stage_main(CpuState *c) {
@@ -73,21 +69,8 @@ ShotPicture expected_picture() {
 }
 
 TEST(StageBackgroundRun, ScreenshotShowsTheSkyAndTheBandLayers) {
-  const std::string demo = std::string(KEZ_BINARY_DIR) + "/demo-data";
-  const std::string shot = ::testing::TempDir() + "stage_background_" + std::to_string(getpid()) + ".ppm";
-  const std::string shots = "0.4:" + shot;
-  kit_reset();
-  far_register(0, kRunMainOff, stage_main, "main");  // stands before the game's own
-  ASSERT_EQ(machine_start(nullptr, demo.c_str(), " a v", false), 0);
-  dos_exit_hook = on_exit_request;
-  g_cpu.ds = g_cpu.es = g_cpu.ss = static_cast<uint16_t>(g_load_seg + kDataSeg);
-  g_cpu.sp = kGameStackTop;
-  PlatformSettings s{};
-  s.headless = 1;
-  s.seconds = 0.5;
-  s.shots = shots.c_str();
-  ASSERT_EQ(host_run_start(s, false), 0);
-  host_run_main();
+  ShotPicture got = host_run_demo_shot(stage_main, "stage_background");
+  ASSERT_FALSE(got.empty());
 
   // The band sprites have the sizes the page layout is made for.
   const int sizes[4][2] = {{80, 20}, {64, 14}, {40, 10}, {20, 6}};
@@ -95,19 +78,10 @@ TEST(StageBackgroundRun, ScreenshotShowsTheSkyAndTheBandLayers) {
     ASSERT_EQ(sysv::sprite_width(24 + j), sizes[j][0]);
     ASSERT_EQ(sysv::sprite_height(24 + j), sizes[j][1]);
   }
-  ShotPicture got = read_ppm(read_file(shot));
-  ASSERT_FALSE(got.empty()) << shot;
   ShotPicture want = expected_picture();
-  int wrong = 0;
-  for (int y = 0; y < kShotHeight; ++y)
-    for (int x = 0; x < kShotWidth; ++x)
-      if (got[size_t(y * kShotWidth + x)] != want[size_t(y * kShotWidth + x)] && wrong++ < 10)
-        ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << got[size_t(y * kShotWidth + x)] << " not "
-                      << want[size_t(y * kShotWidth + x)];
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(shot_differences(got, want), 0);
   // The gradient is visible: neighbouring sky bands differ.
   EXPECT_NE(got[size_t(5 * kShotWidth)], got[size_t(15 * kShotWidth)]);
-  unlink(shot.c_str());
 }
 
 }  // namespace

@@ -3,21 +3,17 @@
 // a line of 8x16 text with a composed Hangul syllable, the page shown by
 // the blitter; the scripted screenshot must hold exactly that picture.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/system/system_vars.h"
-#include "runtime/dos.h"
-#include "runtime/machine.h"
 #include "tests/host/host_run.h"
 
 namespace {
 
 constexpr int kWidth = kShotWidth, kHeight = kShotHeight;
-constexpr uint16_t kGameStackTop = 0x2CBE;
 
 constexpr uint16_t kPaperColour = 1;
 constexpr uint16_t kSmallInk = 31;                // white, transparent cells
@@ -130,32 +126,11 @@ Picture expected_picture(const KezDat &d) {
 
 TEST(TextScreenRun, ScreenshotShowsTheTextWhereTheRoutinesPutIt) {
   const std::string demo = std::string(KEZ_BINARY_DIR) + "/demo-data";
-  const std::string shot = ::testing::TempDir() + "text_screen_" + std::to_string(getpid()) + ".ppm";
-  const std::string shots = "0.4:" + shot;
-  kit_reset();
-  far_register(0, kRunMainOff, text_main, "main");  // stands before the game's own
-  ASSERT_EQ(machine_start(nullptr, demo.c_str(), " a v", false), 0);
-  dos_exit_hook = on_exit_request;
-  g_cpu.ds = g_cpu.es = g_cpu.ss = static_cast<uint16_t>(g_load_seg + kDataSeg);
-  g_cpu.sp = kGameStackTop;
-  PlatformSettings s{};
-  s.headless = 1;
-  s.seconds = 0.5;
-  s.shots = shots.c_str();
-  ASSERT_EQ(host_run_start(s, false), 0);
-  host_run_main();
-
+  Picture got = host_run_demo_shot(text_main, "text_screen");
+  ASSERT_FALSE(got.empty());
   KezDat dat(read_file(demo + "/kez.dat"));
-  Picture got = read_ppm(read_file(shot));
-  ASSERT_FALSE(got.empty()) << shot;
   Picture want = expected_picture(dat);
-  int wrong = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (got[size_t(y * kWidth + x)] != want[size_t(y * kWidth + x)] && wrong++ < 10)
-        ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << got[size_t(y * kWidth + x)] << " not "
-                      << want[size_t(y * kWidth + x)];
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(shot_differences(got, want), 0);
 }
 
 }  // namespace
