@@ -30,8 +30,6 @@ constexpr uint8_t kEndOfInterrupt = 0x20;
 
 constexpr uint16_t kHandlerOff = 0x00D3;
 
-void retf(CpuState *c) { c->sp = static_cast<uint16_t>(c->sp + 4); }
-
 void program_divisor(CpuState *c, uint16_t divisor) {
   c->ax = divisor;
   game_call(c, f_1337_0021, kMusicTimerSeg, 0x0021);
@@ -57,7 +55,7 @@ void run_music_ticks(CpuState *c) {
   for (;;) {
     sndv::mt_busy.set(static_cast<uint8_t>(sndv::mt_busy.get() + 1));
     c->ifl = 1;
-    game_call(c, nullptr, 0x030C, 0x0F95);
+    game_call(c, f_030C_0F95, kMusicCodeSeg, 0x0F95);
     c->ifl = 0;
     sndv::mt_busy.set(static_cast<uint8_t>(sndv::mt_busy.get() - 1));
     uint16_t asked = c->ax;
@@ -77,13 +75,13 @@ int f_1337_0021(CpuState *c) {
   port_out8(kPitCommand, kPitSquare0);
   port_out8(kPitChannel0, lo8(c->ax));
   port_out8(kPitChannel0, hi8(c->ax));
-  retf(c);
+  sound_retf(c);
   return 0;
 }
 
 int f_1337_0030(CpuState *c) {
   c->ifl = farg16(c, 0) != 0 ? 1 : 0;
-  retf(c);
+  sound_retf(c);
   return 0;
 }
 
@@ -95,7 +93,7 @@ int f_1337_0040(CpuState *c) {
   program_divisor(c, divisor);
   c->ifl = kept_if;
   c->ax = divisor;
-  retf(c);
+  sound_retf(c);
   return 0;
 }
 
@@ -112,7 +110,7 @@ int f_1337_0064(CpuState *c) {
   c->dx = kHandlerOff;
   dos_vector(c, kDosSetVector);
   c->ax = ax, c->dx = dx, c->ds = ds, c->es = es;
-  retf(c);
+  sound_retf(c);
   return 0;
 }
 
@@ -124,7 +122,7 @@ int f_1337_00AC(CpuState *c) {
   c->dx = old.off;
   dos_vector(c, kDosSetVector);
   c->ax = ax, c->dx = dx, c->ds = ds;
-  retf(c);
+  sound_retf(c);
   return 0;
 }
 
@@ -135,7 +133,7 @@ int f_1337_00C4(CpuState *c) {
   sndv::mt_countdown.set(static_cast<int16_t>(ticks));
   c->ifl = kept_if;
   c->ax = ticks;
-  retf(c);
+  sound_retf(c);
   return 0;
 }
 

@@ -1,6 +1,33 @@
 // Translated routines of the music and voice system.
 #pragma once
+#include <cstdint>
+
 #include "runtime/cpu.h"
+
+// The music code's image segment: song control, the sequencer and the
+// device handlers.
+constexpr uint16_t kMusicCodeSeg = 0x030C;
+
+// The far return that ends every routine here.
+inline void sound_retf(CpuState *c) { c->sp = static_cast<uint16_t>(c->sp + 4); }
+
+int f_030C_0002(CpuState *c);  // music timer install, once
+int f_030C_002C(CpuState *c);  // play the song `music_song`
+int f_030C_00D5(CpuState *c);  // music shutdown
+int f_030C_010B(CpuState *c);  // big-endian 16-bit number
+int f_030C_0154(CpuState *c);  // big-endian 32-bit number
+int f_030C_01BE(CpuState *c);  // index the track chunks
+int f_030C_0245(CpuState *c);  // variable-length number at the current track
+int f_030C_030C(CpuState *c);  // open a song
+int f_030C_040C(CpuState *c);  // start playback
+int f_030C_0475(CpuState *c);  // stop the music
+int f_030C_0537(CpuState *c);  // game timer rate back
+int f_030C_0552(CpuState *c);  // tempo to timer divisor
+int f_030C_05CB(CpuState *c);  // take the next event
+int f_030C_0D5D(CpuState *c);  // meta events, FM and speaker devices
+int f_030C_0F69(CpuState *c);  // SysEx events, FM and speaker devices
+int f_030C_0F95(CpuState *c);  // music tick
+int f_030C_0FC8(CpuState *c);  // dispatch the due events
 
 int f_113E_0002(CpuState *c);  // voice set-up
 int f_113E_0056(CpuState *c);  // voice shutdown

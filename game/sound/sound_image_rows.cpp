@@ -40,7 +40,14 @@ std::vector<uint8_t> note_semitones() {
   return bytes;
 }
 
+// Songs 1 and 5 to 11 start over at their end; the others end by
+// themselves.
+const std::vector<uint8_t> kSongLoops = {0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+
 const ImageRow kRows[] = {
+    {kImageDataSeg, 0x0048, "music_song", image_u8(5)},
+    {kImageDataSeg, 0x00B7, "music_timer_installed", image_u8(0)},
+    {kImageDataSeg, 0x00B8, "song_loops", kSongLoops},
     {kImageDataSeg, 0x0B3E, "voice_sizes", voice_size_table()},
     {kImageDataSeg, 0x0B62, "voice_off", image_u8(1)},
     {kImageDataSeg, 0x0BC4, "fm_fnum_table",

@@ -135,4 +135,39 @@ constexpr int kFmNoteIndexes = 96;
 constexpr GuestArray<GuestU8> fm_note_octave{{kDataSeg, 0x0D44}, 1, kFmNoteIndexes};
 constexpr GuestArray<GuestU8> fm_note_semitone{{kDataSeg, 0x0DA4}, 1, kFmNoteIndexes};
 
+// The sequencer's tables hold 16 tracks; the entries after them belong to
+// other variables (the score, `music_loop`, the stage index).
+constexpr int kTrackSlots = 16;
+// A track's status slot holding this has ended; it is never a status byte.
+constexpr uint8_t kTrackEnded = 0x2F;
+constexpr int32_t kTrackTimeEnded = 0x7FFFFFFF;
+// Absolute tick of the event taken last, and its track.
+constexpr GuestU32 seq_now{{kDataSeg, 0x00AE}};
+constexpr GuestU16 seq_track{{kDataSeg, 0x00B2}};
+constexpr GuestS16 track_count{{kFarSeg, 0x2FC0}};
+constexpr GuestU16 ticks_per_quarter{{kFarSeg, 0x45CA}};
+constexpr GuestLoc track_ptrs{kFarSeg, 0x452C};
+constexpr GuestLoc track_times{kFarSeg, 0x2FC8};
+constexpr GuestLoc track_statuses{kFarSeg, 0x244A};
+// Read pointer, absolute tick of the next event, running status.
+inline GuestFar track_ptr(int i) { return GuestFar{track_ptrs.at(static_cast<uint32_t>(i) * 4)}; }
+inline GuestU32 track_time(int i) { return GuestU32{track_times.at(static_cast<uint32_t>(i) * 4)}; }
+inline GuestU8 track_status(int i) { return GuestU8{track_statuses.at(static_cast<uint32_t>(i))}; }
+// The current track's slots in `track_ptrs` and `track_statuses`.
+constexpr GuestFar cur_track_ptr{{kFarSeg, 0x3008}};
+constexpr GuestFar cur_status_ptr{{kFarSeg, 0x45C6}};
+constexpr GuestU8 music_ended{{kFarSeg, 0x2DEA}};
+// The music device's event handlers, far code pointers.
+constexpr GuestFar channel_handler{{kFarSeg, 0x44E8}};
+constexpr GuestFar meta_handler{{kFarSeg, 0x2FC2}};
+constexpr GuestFar sysex_handler{{kFarSeg, 0x4510}};
+
+constexpr GuestU8 music_timer_installed{{kDataSeg, 0x00B7}};
+// Per song: whether it starts over at its end.
+constexpr GuestLoc song_loops{kDataSeg, 0x00B8};
+inline GuestU8 song_loop(int n) { return GuestU8{song_loops.at(static_cast<uint32_t>(n))}; }
+// Last volume given to each FM voice.
+constexpr GuestLoc fm_channel_velocities{kFarSeg, 0x4514};
+inline GuestU16 fm_channel_velocity(int v) { return GuestU16{fm_channel_velocities.at(static_cast<uint32_t>(v) * 2)}; }
+
 }  // namespace sndv

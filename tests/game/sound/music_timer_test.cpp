@@ -24,7 +24,7 @@ class MusicTimerTest : public testing::Test {
     // The game's clock handler, which ends its interrupts itself.
     clock = &kit_fake(0x0E0C, 0x016A, 0, kFarIsr, "game clock");
     clock->action = hkit::bios_iret;
-    tick = &kit_fake(0x030C, 0x0F95, 0, 0, "music tick");
+    tick = &kit_intercept(0x030C, 0x0F95, 0);
     tick->set_ax = true;
     tick->ax = 1;
     recomp_register_all();

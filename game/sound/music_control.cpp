@@ -1,0 +1,99 @@
+// The game's handle on its music: install the music timer once, play the
+// song that `music_song` names, stop and silence the music device, and take
+// it all down at quit.
+#include "game/sound/sound.h"
+#include "game/sound/sound_vars.h"
+#include "game/system/system.h"
+
+namespace {
+
+constexpr int kMidiChannels = 16;
+constexpr uint8_t kControlChange = 0xB0;
+constexpr uint8_t kResetControllers = 0x79, kAllNotesOff = 0x7B;
+constexpr uint16_t kGameDivisor = 0x4000;
+
+void mpu_write(CpuState *c, uint8_t byte) { game_call(c, nullptr, 0x1129, 0x00CF, {byte}); }
+
+// The same controller message on every MIDI channel, in channel order.
+void control_all_channels(CpuState *c, uint8_t controller, uint32_t at) {
+  for (int ch = 0; ch < kMidiChannels; ++ch) {
+    mpu_write(c, static_cast<uint8_t>(kControlChange + ch));
+    mpu_write(c, controller);
+    mpu_write(c, 0);
+    rt_poll_tick(c, at);
+  }
+}
+
+void silence_fm(CpuState *c) {
+  for (int v = 0; v < sndv::kFmVoices; ++v) {
+    sndv::fm_channel_velocity(v).set(0);
+    game_call(c, f_1265_02FF, 0x1265, 0x02FF, {static_cast<uint16_t>(v), 0});
+    game_call(c, f_1265_04DF, 0x1265, 0x04DF, {static_cast<uint16_t>(v)});
+    rt_poll_tick(c, image_addr(kMusicCodeSeg, 0x0475));
+  }
+}
+
+}  // namespace
+
+int f_030C_0002(CpuState *c) {
+  if (sndv::music_timer_installed.get() == 0) {
+    game_call(c, f_1337_0064, sndv::kMusicTimerSeg, 0x0064);
+    sndv::music_timer_installed.set(1);
+  }
+  sound_retf(c);
+  return 0;
+}
+
+int f_030C_002C(CpuState *c) {
+  uint16_t started = 0;
+  if (sndv::music_timer_installed.get() != 0) {
+    game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
+    int n = sndv::music_song.get();
+    // A song number past the table or a song not loaded plays nothing.
+    FarPtr song = n < sndv::kSongCount ? sndv::song_block(n).get() : FarPtr{0, 0};
+    if (!far_is_null(song)) {
+      game_call(c, f_030C_030C, kMusicCodeSeg, 0x030C, {song.off, song.seg});
+      sndv::music_loop.set(sndv::song_loop(n).get());
+      control_all_channels(c, kResetControllers, image_addr(kMusicCodeSeg, 0x002C));
+      game_call(c, f_030C_040C, kMusicCodeSeg, 0x040C);
+      started = 1;
+    }
+  }
+  c->ax = started;
+  sound_retf(c);
+  return 0;
+}
+
+int f_030C_00D5(CpuState *c) {
+  game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
+  if (sndv::music_timer_installed.get() != 0) game_call(c, f_1337_00AC, sndv::kMusicTimerSeg, 0x00AC);
+  sndv::music_timer_installed.set(0);
+  game_call(c, nullptr, 0x1129, 0x0000);
+  game_call(c, f_113E_0056, 0x113E, 0x0056);
+  sound_retf(c);
+  return 0;
+}
+
+int f_030C_0475(CpuState *c) {
+  sndv::music_playing.set(0);
+  game_call(c, f_030C_0537, kMusicCodeSeg, 0x0537);
+  switch (sndv::music_device.get()) {
+    case sndv::kDeviceAdlib:
+      silence_fm(c);
+      break;
+    case sndv::kDeviceSpeaker:
+      game_call(c, f_0E0C_0090, 0x0E0C, 0x0090, {0});
+      break;
+    default:
+      control_all_channels(c, kAllNotesOff, image_addr(kMusicCodeSeg, 0x0475));
+      break;
+  }
+  sound_retf(c);
+  return 0;
+}
+
+int f_030C_0537(CpuState *c) {
+  game_call(c, f_1337_0040, sndv::kMusicTimerSeg, 0x0040, {kGameDivisor});
+  sound_retf(c);
+  return 0;
+}
