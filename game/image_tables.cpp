@@ -8,5 +8,6 @@ std::vector<const ImageTable *> game_image_tables() {
       &kWorldImageRows,
       &kSoundImageRows,
       &kPlayerImageRows,
+      &kStoryImageRows,
   };
 }

@@ -10,6 +10,7 @@ extern const ImageTable kFlowImageRows;
 extern const ImageTable kWorldImageRows;
 extern const ImageTable kSoundImageRows;
 extern const ImageTable kPlayerImageRows;
+extern const ImageTable kStoryImageRows;
 
 // Every table the built-in image is made of, the run time's own included.
 std::vector<const ImageTable *> game_image_tables();

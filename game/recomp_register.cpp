@@ -3,6 +3,7 @@
 #include "game/flow/flow.h"
 #include "game/player/player.h"
 #include "game/sound/sound.h"
+#include "game/story/story.h"
 #include "game/system/system.h"
 #include "game/world/world.h"
 #include "runtime/registry.h"
@@ -84,6 +85,13 @@ const RecompRow kRoutines[] = {
     KEZ_ROUTINE(0E39, 000C, 0),
     KEZ_ROUTINE(0E39, 090F, 0),
     KEZ_ROUTINE(0E39, 0BF6, 0),
+    KEZ_ROUTINE(0EFF, 0C27, 0),
+    KEZ_ROUTINE(0FD8, 000E, 0),
+    KEZ_ROUTINE(0FD8, 0960, 0),
+    KEZ_ROUTINE(0FD8, 0ACA, 0),
+    KEZ_ROUTINE(0FD8, 0C1B, 0),
+    KEZ_ROUTINE(0FD8, 0C4E, 0),
+    KEZ_ROUTINE(0FD8, 0C75, 0),
     KEZ_ROUTINE(113E, 0002, 0),
     KEZ_ROUTINE(113E, 0056, 0),
     KEZ_ROUTINE(113E, 007B, 0),

@@ -3,6 +3,7 @@
 // written, exit).
 #include "game/crt_calls.h"
 #include "game/sound/sound.h"
+#include "game/story/story.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
 
@@ -24,7 +25,7 @@ int f_04A4_000E(CpuState *c) {
   FarPtr pal = sysv::palette.get();
   game_call(c, f_04A4_0B74, 0x04A4, 0x0B74, {pal.off, pal.seg, 0, kPaletteColours});
   game_call(c, f_04A4_0CCA, 0x04A4, 0x0CCA, {kFadeToBlack});
-  game_call(c, nullptr, 0x0FD8, 0x000E);  // intro
+  game_call(c, f_0FD8_000E, 0x0FD8, 0x000E);
   game_call(c, f_04A4_0CCA, 0x04A4, 0x0CCA, {kFadeToBlack});
   c->sp = static_cast<uint16_t>(c->sp + 4);
   return 0;
