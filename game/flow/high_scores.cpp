@@ -7,6 +7,7 @@
 #include "game/flow/flow_vars.h"
 #include "game/flow/screens.h"
 #include "game/sound/sound_vars.h"
+#include "game/story/story.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
 
@@ -165,7 +166,7 @@ int f_0000_119F(CpuState *c) {
   }
   if (song_ended) {
     screen_fade(c, kFadeOut);
-    game_call(c, nullptr, 0x0FD8, 0x000E);  // intro story
+    game_call(c, f_0FD8_000E, 0x0FD8, 0x000E);
     screen_fade(c, kFadeOut);
   }
   flowv::screen_state.set(flowv::kScreenTitle);
