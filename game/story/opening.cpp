@@ -55,7 +55,7 @@ void want_sprites(CpuState *c, int first, uint16_t count) {
   crt_fmemset(c, sysv::sprite_wanted.at(static_cast<uint32_t>(first)).ptr(), 1, count);
 }
 
-void start_song(CpuState *c) { game_call(c, nullptr, 0x030C, 0x002C); }
+void start_song(CpuState *c) { game_call(c, f_030C_002C, 0x030C, 0x002C); }
 void play_song(CpuState *c, uint8_t n) {
   sndv::music_song.set(n);
   start_song(c);
