@@ -1,6 +1,9 @@
 // Initialised data of the stage world in the built-in image: the enemy type
 // table (first sprite, hit points, fire pattern and animation frame count of
-// each of the 38 types), the star colours and the wave's phase.
+// each of the 38 types), the tables of the turning movements, the star
+// colours and the wave's phase.
+#include <initializer_list>
+
 #include "game/image_tables.h"
 
 namespace {
@@ -66,9 +69,34 @@ std::vector<uint8_t> enemy_type_bytes() {
   return out;
 }
 
+std::vector<uint8_t> words(std::initializer_list<int16_t> ws) {
+  std::vector<uint8_t> out;
+  for (int16_t w : ws) {
+    out.push_back(static_cast<uint8_t>(w));
+    out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(w) >> 8));
+  }
+  return out;
+}
+
+// Movements 3, 4, 5: start, dx0, dy0, trigger, dx1, dy1.
+std::vector<uint8_t> trigger_move_bytes() {
+  return words({222, -4, 0, 40, -4, -3,  //
+                222, -3, 0, 224, 0, 3,   //
+                223, 0, 2, 225, 3, 0});
+}
+
+// Movements 6, 7, 8: start, dx0, dy0, t1, dx1, dy1, t2, dx2, dy2.
+std::vector<uint8_t> timed_move_bytes() {
+  return words({222, -4, 0, 40, 3, 3, 16, -5, 0,   //
+                222, -3, 2, 32, 0, -2, 20, 3, 3,   //
+                222, -3, 0, 40, 0, 0, 48, 3, 0});
+}
+
 const ImageRow kRows[] = {
     {kImageDataSeg, 0x010A, "wave_phase", image_u8(0)},
     {kImageDataSeg, 0x010C, "enemy_types", enemy_type_bytes()},
+    {kImageDataSeg, 0x01F0, "trigger_move_table", trigger_move_bytes()},
+    {kImageDataSeg, 0x0214, "timed_move_table", timed_move_bytes()},
     // Centre and arm colour of each star kind.
     {kImageDataSeg, 0x028E, "star_colours",
      {0xAE, 0xFD, 0xE9, 0xF8, 0x03, 0x22, 0x0E, 0xA0, 0x05, 0x03, 0x04, 0x33, 0x01, 0xE5}},

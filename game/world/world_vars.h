@@ -39,6 +39,82 @@ inline uint16_t enemy_hit_points(int type) { return GuestU16{enemy_types.row(typ
 inline uint8_t enemy_fire_pattern(int type) { return GuestU8{enemy_types.row(type).at(4)}.get(); }
 inline uint8_t enemy_frame_count(int type) { return GuestU8{enemy_types.row(type).at(5)}.get(); }
 
+// Types the rules name by number (the stored byte, bit 7 included).
+constexpr uint8_t kTypeArmUpper = 0x1B;
+// 1Dh-21h end their explosion with the closing explosion.
+constexpr uint8_t kTypeHeavyFirst = 0x1D, kTypeHeavyLast = 0x21;
+// Fires on a cadence of its own; everything from kTypeNoFire on never fires.
+constexpr uint8_t kTypeCadenceFirer = 0x21;
+constexpr uint8_t kTypeNoFire = 0x22;
+// Two types show one of three still sprites, drawn at spawn.
+constexpr uint8_t kTypeRider = 0x23, kTypeEmerger = 0x24;
+constexpr int kStillSpriteChoices = 3;
+
+// Fire patterns: mines run down near the ship instead of firing; above
+// kPatternBurstMin the kill fires the pattern as a death burst.
+constexpr uint8_t kPatternMineA = 5, kPatternMineB = 6;
+constexpr uint8_t kPatternBurstMin = 4;
+
+// Sprites with a fixed role for enemies and effects.
+constexpr uint8_t kSpriteExplosion = 0x60, kSpriteHeavyExplosion = 0x63;
+constexpr uint8_t kSpriteBarrier = 0x97, kSpritePod = 0x9A;
+
+// Movement numbers, `move` & kMovePatternMask.
+enum Movement : uint8_t {
+  kMoveStraight = 0,
+  kMoveFromBehind = 1,
+  kMoveDrift = 2,
+  kMoveTriggerFirst = 3,
+  kMoveTriggerLast = 5,
+  kMoveTimedFirst = 6,
+  kMoveTimedLast = 8,
+  kMoveHoming = 9,
+  kMoveEmerge = 10,
+  kMovePathFirst = 11,
+  kMovePathLast = 14,
+  kMoveNoPath = 15,
+  kMoveFall = 16,
+  kMoveWithScenery = 17,
+  kMoveBossArm = 18,
+  kMoveBossTurret = 19,
+  kMoveCount = 20,
+};
+// The turret's whole move word: only it stays when it leaves the playfield.
+constexpr uint16_t kMoveTurretPinned = 0x13;
+
+// Movements 3-5: start, then a turn when the trigger holds.
+struct TriggerMove : GuestRecord {
+  GuestS16 start() const { return s16_at(0); }
+  GuestS16 dx0() const { return s16_at(2); }
+  GuestS16 dy0() const { return s16_at(4); }
+  GuestS16 trigger() const { return s16_at(6); }
+  GuestS16 dx1() const { return s16_at(8); }
+  GuestS16 dy1() const { return s16_at(10); }
+};
+constexpr GuestArray<TriggerMove> trigger_move_table{{kDataSeg, 0x01F0}, 12, 3};
+
+// Movements 6-8: start, then two turns by age.
+struct TimedMove : GuestRecord {
+  GuestS16 start() const { return s16_at(0); }
+  GuestS16 dx0() const { return s16_at(2); }
+  GuestS16 dy0() const { return s16_at(4); }
+  GuestS16 t1() const { return s16_at(6); }
+  GuestS16 dx1() const { return s16_at(8); }
+  GuestS16 dy1() const { return s16_at(10); }
+  GuestS16 t2() const { return s16_at(12); }
+  GuestS16 dx2() const { return s16_at(14); }
+  GuestS16 dy2() const { return s16_at(16); }
+};
+constexpr GuestArray<TimedMove> timed_move_table{{kDataSeg, 0x0214}, 18, 3};
+
+// A start of this value enters at the right edge on the lane's row; any
+// other enters at the ship's column from the top or the bottom.
+constexpr int16_t kStartRightEdge = 222;
+// Trigger values that test the ship's position rather than the age.
+constexpr int16_t kTriggerPastShipX = 224, kTriggerPastShipY = 225;
+// Lanes 0-3 are the upper half of the screen.
+constexpr uint8_t kLaneUpperLast = 3;
+
 // The scenery records: band and wave layers, big tiles, stars and streaks.
 constexpr int kSceneryCount = 50;
 constexpr GuestTable scenery{{kFarSeg, 0x4326}, 9};
