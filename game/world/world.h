@@ -3,6 +3,10 @@
 #include "runtime/cpu.h"
 
 int f_04A4_0104(CpuState *c);  // draw the stage background
+int f_05FC_1360(CpuState *c);  // move the effects, free the spent ones
+int f_05FC_141F(CpuState *c);  // free every effect
+int f_05FC_1451(CpuState *c);  // lowest free effect slot
+int f_05FC_1492(CpuState *c);  // start an effect
 int f_0A90_000A(CpuState *c);  // free every enemy
 int f_0A90_11DC(CpuState *c);  // enemy spawner
 int f_0A90_1B4E(CpuState *c);  // free enemy slot
