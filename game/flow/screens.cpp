@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/sound/sound.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
 
@@ -42,8 +43,8 @@ void screen_text16(CpuState *c, uint16_t x, uint16_t y, uint16_t colour, FarPtr 
 void screen_free_all(CpuState *c) { game_call(c, f_04A4_11C6, 0x04A4, 0x11C6); }
 void screen_load_sprites(CpuState *c) { game_call(c, f_116B_05F9, 0x116B, 0x05F9); }
 void screen_load_songs(CpuState *c) { game_call(c, nullptr, 0x030C, 0x16AA); }
-void screen_play_song(CpuState *c) { game_call(c, nullptr, 0x030C, 0x002C); }
-void screen_stop_music(CpuState *c) { game_call(c, nullptr, 0x030C, 0x0475); }
+void screen_play_song(CpuState *c) { game_call(c, f_030C_002C, 0x030C, 0x002C); }
+void screen_stop_music(CpuState *c) { game_call(c, f_030C_0475, 0x030C, 0x0475); }
 
 uint16_t screen_draw_on_background() {
   uint16_t kept = sysv::draw_page.get();
