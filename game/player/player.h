@@ -9,3 +9,9 @@ int f_078E_2592(CpuState *c);  // free bullet slot
 int f_078E_2AE4(CpuState *c);  // remove one bullet
 int f_078E_2C6C(CpuState *c);  // direction to velocity
 int f_078E_2DE9(CpuState *c);  // direction of a vector
+int f_0D81_0002(CpuState *c);  // ship reset for a new game or a continue
+int f_0D81_00CE(CpuState *c);  // ship update, once per frame
+int f_0D81_03E3(CpuState *c);  // a life lost at the end of the fall
+int f_0D81_0514(CpuState *c);  // ship destroyed
+int f_0D81_0562(CpuState *c);  // one hit on the ship
+int f_0D81_05DD(CpuState *c);  // printer-port pad reader
