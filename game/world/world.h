@@ -8,8 +8,16 @@ int f_05FC_141F(CpuState *c);  // free every effect
 int f_05FC_1451(CpuState *c);  // lowest free effect slot
 int f_05FC_1492(CpuState *c);  // start an effect
 int f_0A90_000A(CpuState *c);  // free every enemy
+int f_0A90_003C(CpuState *c);  // enemies update
 int f_0A90_11DC(CpuState *c);  // enemy spawner
 int f_0A90_1B4E(CpuState *c);  // free enemy slot
+int f_0A90_1BD5(CpuState *c);  // enemy explosion done
+int f_0A90_1C6A(CpuState *c);  // one hit on an enemy
+int f_0A90_1CD6(CpuState *c);  // kill an enemy
 int f_0E39_000C(CpuState *c);  // build the stage scenery
 int f_0E39_090F(CpuState *c);  // move the scenery
 int f_0E39_0BF6(CpuState *c);  // repair the right part of the wave page
+
+// The enemies update's stage after the movement, for the live, tangible
+// enemy in slot e: fire, mine, barrier, ship and pod contact.
+void enemy_engage(CpuState *c, int e);
