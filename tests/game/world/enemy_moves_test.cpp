@@ -346,4 +346,17 @@ TEST_F(EnemyMovesTest, FreeSlotsAreLeftAlone) {
   EXPECT_EQ(worldv::enemies[4].life().get(), -7);
 }
 
+
+TEST_F(EnemyMovesTest, TheWalkOverTheSlotsTakesThePollBudget) {
+  std::vector<uint32_t> at;
+  kit_set_poll([&](CpuState *, uint32_t where) { at.push_back(where); });
+  rt_poll_countdown = 1000;
+  update();
+  EXPECT_EQ(1000 - rt_poll_countdown, 16) << "one back-edge per slot on an empty pool";
+  rt_poll_countdown = 1;
+  update();
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_EQ(at[0], 0x0A900u + 0x11D3u);
+}
+
 }  // namespace
