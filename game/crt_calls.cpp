@@ -120,6 +120,14 @@ int32_t crt_lmul(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLmul, 
 int32_t crt_long_div(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLdiv, a, b); }
 int32_t crt_long_rem(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLrem, a, b); }
 
+uint32_t crt_lshl(CpuState *c, uint32_t v, uint8_t count) {
+  c->ax = lo(static_cast<int32_t>(v));
+  c->dx = hi(static_cast<int32_t>(v));
+  c->cx = static_cast<uint16_t>((c->cx & 0xFF00) | count);
+  rt_call_far(c, nullptr, kCrtSeg, kLshl, c->cs, 0);
+  return (uint32_t(c->dx) << 16) | c->ax;
+}
+
 FarPtr crt_getvect(CpuState *c, uint8_t vector) {
   crt(c, kGetvect, {vector});
   return far_from_dxax(c);

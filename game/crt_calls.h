@@ -27,6 +27,8 @@ uint16_t crt_dos_allocmem(CpuState *c, uint16_t paras, FarPtr seg_out);
 uint16_t crt_findfirst(CpuState *c, FarPtr path, uint16_t attributes, FarPtr find_data);
 void crt_outp(CpuState *c, uint16_t port, uint8_t value);
 int32_t crt_lmul(CpuState *c, int32_t a, int32_t b);
+// The long shift left: the value in DX:AX, the count in CL.
+uint32_t crt_lshl(CpuState *c, uint32_t v, uint8_t count);
 // |v|, with -32768 left as it is.
 int16_t crt_abs(CpuState *c, int16_t v);
 // The next 0..32767 of the one generator the whole game draws from.
