@@ -43,9 +43,8 @@ inline uint8_t enemy_frame_count(int type) { return GuestU8{enemy_types.row(type
 constexpr uint8_t kTypeArmUpper = 0x1B;
 // 1Dh-21h end their explosion with the closing explosion.
 constexpr uint8_t kTypeHeavyFirst = 0x1D, kTypeHeavyLast = 0x21;
-// Fires on a cadence of its own; everything from kTypeNoFire on never fires.
+// Fires on a cadence of its own; the types above it never fire while alive.
 constexpr uint8_t kTypeCadenceFirer = 0x21;
-constexpr uint8_t kTypeNoFire = 0x22;
 // Two types show one of three still sprites, drawn at spawn.
 constexpr uint8_t kTypeRider = 0x23, kTypeEmerger = 0x24;
 constexpr int kStillSpriteChoices = 3;
