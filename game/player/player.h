@@ -3,8 +3,11 @@
 #include "runtime/cpu.h"
 
 int f_078E_0008(CpuState *c);  // free every bullet, shot and special
+int f_078E_0080(CpuState *c);  // pod shots, a bomb and a main volley
+int f_078E_054B(CpuState *c);  // launch the selected special weapon
 int f_078E_0B73(CpuState *c);  // free main-shot slot
 int f_078E_0BFA(CpuState *c);  // free special slot
+int f_078E_0C81(CpuState *c);  // remove a special; a fire ball bursts
 int f_078E_2592(CpuState *c);  // free bullet slot
 int f_078E_2AE4(CpuState *c);  // remove one bullet
 int f_078E_2C6C(CpuState *c);  // direction to velocity
