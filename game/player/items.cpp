@@ -7,6 +7,7 @@
 #include "game/player/player_vars.h"
 #include "game/sound/sound.h"
 #include "game/system/system_vars.h"
+#include "game/world/world.h"
 #include "game/world/world_vars.h"
 
 namespace {
@@ -73,7 +74,7 @@ bool reaches_ship(int16_t x, int16_t y, Half h, Half ship) {
 // Kills through the enemies' own kill routine, which spares what it spares.
 void smart_bomb(CpuState *c) {
   for (int e = 0; e < worldv::kEnemyCount; ++e) {
-    if (worldv::enemies[e].life().get() != kLifeFree) game_call(c, nullptr, 0x0A90, 0x1CD6, {static_cast<uint16_t>(e)});
+    if (worldv::enemies[e].life().get() != kLifeFree) game_call(c, f_0A90_1CD6, 0x0A90, 0x1CD6, {static_cast<uint16_t>(e)});
     rt_poll_tick(c, image_addr(kSeg, 0x0218));
   }
 }

@@ -5,9 +5,7 @@
 #include "game/flow/flow.h"
 #include "game/player/player_vars.h"
 #include "game/system/system_vars.h"
-#include "runtime/crt.h"
-#include "runtime/loader.h"
-#include "tests/support/testkit.h"
+#include "tests/game/player/player_kit.h"
 
 namespace {
 
@@ -18,12 +16,6 @@ constexpr uint8_t kBulletSprite = 0x57, kBarrierSprite = 0x97, kPodSprite = 0x9A
 constexpr int16_t kShipX = 60, kShipY = 150;
 constexpr int16_t kFarX = 250, kFarY = 40;
 
-void set_size(uint8_t id, uint16_t w, uint16_t h) {
-  GuestLoc e = sysv::sprite_entry(id);
-  wr16(e.seg(), e.off, w);
-  wr16(e.seg(), e.at(2).off, h);
-}
-
 uint16_t w(int v) { return static_cast<uint16_t>(v); }
 
 struct Box {
@@ -31,13 +23,10 @@ struct Box {
   int16_t xa, ya;
 };
 
-class BulletsTest : public testing::Test {
+class BulletsTest : public player_kit::PlayerTest {
  protected:
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    PlayerTest::SetUp();
     hit = &kit_intercept(0x0D81, 0x0562, 0);
     destroy = &kit_intercept(0x0D81, 0x0514, 0);
     // The real box test, with the part tested (A) logged.
@@ -48,14 +37,11 @@ class BulletsTest : public testing::Test {
       f_0000_2BB0(c);
       c->sp = static_cast<uint16_t>(c->sp - 4);  // the fake returns for it
     };
-    set_size(kBulletSprite, 4, 4);
-    set_size(kShipLevel, 32, 16);
-    set_size(kBarrierSprite, 24, 32);
-    set_size(kPodSprite, 8, 8);
-    sysv::clip_x_min.set(0);
-    sysv::clip_x_max.set(320);
-    sysv::clip_y_min.set(0);
-    sysv::clip_y_max.set(200);
+    player_kit::set_sprite_size(kBulletSprite, 4, 4);
+    player_kit::set_sprite_size(kShipLevel, 32, 16);
+    player_kit::set_sprite_size(kBarrierSprite, 24, 32);
+    player_kit::set_sprite_size(kPodSprite, 8, 8);
+    player_kit::set_play_field();
     player_sprite.set(kShipLevel);
     player_x.set(kShipX);
     player_y.set(kShipY);
@@ -245,7 +231,7 @@ TEST_F(BulletsTest, APodTakesFivePerFrameAndAnEmptiedBulletStaysWhereItIs) {
 }
 
 TEST_F(BulletsTest, ABulletOverBothPodsIsTestedOnTheUpperFirstAndCountsOnce) {
-  set_size(kPodSprite, 8, 48);
+  player_kit::set_sprite_size(kPodSprite, 8, 48);
   pods_on.set(1);
   player_shield.set(0);
   ProjectileSlot b = place(0, 10, kShipX - 10, kShipY);
@@ -275,7 +261,7 @@ TEST_F(BulletsTest, TheBarrierAndPodsStillAbsorbWhenTheShipIsGone) {
 
 TEST_F(BulletsTest, DestroyingTheShipTakesThePodsAlongBeforeTheirTest) {
   destroy->action = [](CpuState *) { pods_on.set(0); };  // as the destruction does
-  set_size(kPodSprite, 8, 48);
+  player_kit::set_sprite_size(kPodSprite, 8, 48);
   pods_on.set(1);
   player_shield.set(1);
   ProjectileSlot b = place(0, 30, kShipX - 10, kShipY);

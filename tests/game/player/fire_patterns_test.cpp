@@ -5,9 +5,7 @@
 
 #include "game/player/player_vars.h"
 #include "game/world/world_vars.h"
-#include "runtime/crt.h"
-#include "runtime/loader.h"
-#include "tests/support/testkit.h"
+#include "tests/game/player/player_kit.h"
 
 namespace {
 
@@ -24,13 +22,10 @@ std::vector<uint16_t> bullet(int dir, int life, int kind, int sprite, int x, int
   return {w(dir), w(life), w(kind), w(sprite), w(x), w(y), w(speed)};
 }
 
-class FirePatternsTest : public testing::Test {
+class FirePatternsTest : public player_kit::PlayerTest {
  protected:
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    PlayerTest::SetUp();
     // The ship straight to the left: aimed shots go in direction 4.
     player_x.set(100);
     player_y.set(kEy);

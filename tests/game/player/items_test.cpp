@@ -6,9 +6,7 @@
 #include "game/player/player_vars.h"
 #include "game/system/system_vars.h"
 #include "game/world/world_vars.h"
-#include "runtime/crt.h"
-#include "runtime/loader.h"
-#include "tests/support/testkit.h"
+#include "tests/game/player/player_kit.h"
 
 namespace {
 
@@ -17,27 +15,15 @@ using namespace plyv;
 constexpr int16_t kShipX = 100, kShipY = 100;  // ship 32 × 16: half 16 × 8
 constexpr int16_t kAway = 250;
 
-void set_size(uint8_t id, uint16_t w, uint16_t h) {
-  GuestLoc e = sysv::sprite_entry(id);
-  wr16(e.seg(), e.off, w);
-  wr16(e.seg(), e.at(2).off, h);
-}
-
-class ItemsTest : public testing::Test {
+class ItemsTest : public player_kit::PlayerTest {
  protected:
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    PlayerTest::SetUp();
     voice = &kit_intercept(0x113E, 0x007B, 1);
     kill = &kit_intercept(0x0A90, 0x1CD6, 1);
-    set_size(kShipLevel, 32, 16);
-    for (int kind = kItemKindFirst; kind <= kItemKindLast; ++kind) set_size(static_cast<uint8_t>(kind), 16, 16);
-    sysv::clip_x_min.set(0);
-    sysv::clip_x_max.set(320);
-    sysv::clip_y_min.set(0);
-    sysv::clip_y_max.set(200);
+    player_kit::set_sprite_size(kShipLevel, 32, 16);
+    for (int kind = kItemKindFirst; kind <= kItemKindLast; ++kind) player_kit::set_sprite_size(static_cast<uint8_t>(kind), 16, 16);
+    player_kit::set_play_field();
     player_sprite.set(kShipLevel);
     player_x.set(kShipX);
     player_y.set(kShipY);

@@ -6,9 +6,7 @@
 #include "game/flow/flow_vars.h"
 #include "game/player/player_vars.h"
 #include "game/system/system_vars.h"
-#include "runtime/crt.h"
-#include "runtime/loader.h"
-#include "tests/support/testkit.h"
+#include "tests/game/player/player_kit.h"
 
 namespace {
 
@@ -22,13 +20,10 @@ constexpr uint8_t kRow1 = 0xFE, kRow2 = 0xFD;
 constexpr uint8_t kUp = 0x80, kDown = 0x40, kLeft = 0x20, kRight = 0x10;
 constexpr uint8_t kSelect = 0x40, kFire = 0x20, kSpecial = 0x10, kRow2Bit7 = 0x80;
 
-class PadTest : public testing::Test {
+class PadTest : public player_kit::PlayerTest {
  protected:
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    PlayerTest::SetUp();
     voice = &kit_intercept(0x113E, 0x007B, 1);
     flowv::game_phase.set(flowv::kPhasePlay);
     special_selected.set(kSpecialFirst);

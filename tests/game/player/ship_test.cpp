@@ -6,42 +6,26 @@
 #include "game/player/player_vars.h"
 #include "game/sound/sound_vars.h"
 #include "game/system/system_vars.h"
-#include "runtime/crt.h"
-#include "runtime/loader.h"
-#include "tests/support/testkit.h"
+#include "tests/game/player/player_kit.h"
 
 namespace {
 
 using namespace plyv;
 using sysv::input_bits;
 
-// Half sizes: level 16 × 8, climbing 15 × 10, diving 14 × 6.
-struct Size {
-  uint8_t id;
-  uint16_t w, h;
-};
-constexpr Size kShipSizes[] = {{kShipLevel, 32, 16}, {kShipClimbing, 30, 20}, {kShipDiving, 28, 12}};
-
-class ShipTest : public testing::Test {
+class ShipTest : public player_kit::PlayerTest {
  protected:
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    PlayerTest::SetUp();
     debris = &kit_intercept(0x05FC, 0x1492, 3);
     fire = &kit_intercept(0x078E, 0x0080, 0);
     special = &kit_intercept(0x078E, 0x054B, 0);
     song = &kit_intercept(0x030C, 0x002C, 0);
-    for (const Size &s : kShipSizes) {
-      GuestLoc e = sysv::sprite_entry(s.id);
-      wr16(e.seg(), e.off, s.w);
-      wr16(e.seg(), e.at(2).off, s.h);
-    }
-    sysv::clip_x_min.set(0);
-    sysv::clip_x_max.set(320);
-    sysv::clip_y_min.set(0);
-    sysv::clip_y_max.set(200);
+    // Half sizes: level 16 × 8, climbing 15 × 10, diving 14 × 6.
+    player_kit::set_sprite_size(kShipLevel, 32, 16);
+    player_kit::set_sprite_size(kShipClimbing, 30, 20);
+    player_kit::set_sprite_size(kShipDiving, 28, 12);
+    player_kit::set_play_field();
     flowv::option_level.set(flowv::kLevelNormal);
     flowv::option_shield.set(6);
     kit_call(0x0D81, 0x0002);
