@@ -83,10 +83,10 @@ void fly(CpuState *c, uint16_t half_w, uint16_t half_h) {
   steer(half_w, half_h);
   // Held buttons act in every frame; the launchers keep their own limits.
   if (input(sysv::kInputFire)) {
-    game_call(c, nullptr, 0x078E, 0x0080);
+    game_call(c, f_078E_0080, 0x078E, 0x0080);
     flowv::sfx_shot_flag.set(1);
   }
-  if (input(sysv::kInputSpecial)) game_call(c, nullptr, 0x078E, 0x054B);
+  if (input(sysv::kInputSpecial)) game_call(c, f_078E_054B, 0x078E, 0x054B);
 }
 
 void clear_owned_specials(CpuState *c) {
