@@ -25,7 +25,7 @@ uint8_t arg_initial(FarPtr argv, int i) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
 }
 
-void reset_mpu(CpuState *c) { game_call(c, nullptr, 0x1129, 0x0000); }
+void reset_mpu(CpuState *c) { game_call(c, f_1129_0000, 0x1129, 0x0000); }
 
 void choose_music_device(CpuState *c, int argc, FarPtr argv) {
   if (argc == 1) {

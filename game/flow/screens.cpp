@@ -42,7 +42,7 @@ void screen_text16(CpuState *c, uint16_t x, uint16_t y, uint16_t colour, FarPtr 
 
 void screen_free_all(CpuState *c) { game_call(c, f_04A4_11C6, 0x04A4, 0x11C6); }
 void screen_load_sprites(CpuState *c) { game_call(c, f_116B_05F9, 0x116B, 0x05F9); }
-void screen_load_songs(CpuState *c) { game_call(c, nullptr, 0x030C, 0x16AA); }
+void screen_load_songs(CpuState *c) { game_call(c, f_030C_16AA, 0x030C, 0x16AA); }
 void screen_play_song(CpuState *c) { game_call(c, f_030C_002C, 0x030C, 0x002C); }
 void screen_stop_music(CpuState *c) { game_call(c, f_030C_0475, 0x030C, 0x0475); }
 

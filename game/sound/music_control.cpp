@@ -12,7 +12,7 @@ constexpr uint8_t kControlChange = 0xB0;
 constexpr uint8_t kResetControllers = 0x79, kAllNotesOff = 0x7B;
 constexpr uint16_t kGameDivisor = 0x4000;
 
-void mpu_write(CpuState *c, uint8_t byte) { game_call(c, nullptr, 0x1129, 0x00CF, {byte}); }
+void mpu_write(CpuState *c, uint8_t byte) { game_call(c, f_1129_00CF, 0x1129, 0x00CF, {byte}); }
 
 // The same controller message on every MIDI channel, in channel order.
 void control_all_channels(CpuState *c, uint8_t controller, uint32_t at) {
@@ -68,7 +68,7 @@ int f_030C_00D5(CpuState *c) {
   game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
   if (sndv::music_timer_installed.get() != 0) game_call(c, f_1337_00AC, sndv::kMusicTimerSeg, 0x00AC);
   sndv::music_timer_installed.set(0);
-  game_call(c, nullptr, 0x1129, 0x0000);
+  game_call(c, f_1129_0000, 0x1129, 0x0000);
   game_call(c, f_113E_0056, 0x113E, 0x0056);
   sound_retf(c);
   return 0;
@@ -76,6 +76,7 @@ int f_030C_00D5(CpuState *c) {
 
 int f_030C_0475(CpuState *c) {
   sndv::music_playing.set(0);
+  song_release_held(c);
   game_call(c, f_030C_0537, kMusicCodeSeg, 0x0537);
   switch (sndv::music_device.get()) {
     case sndv::kDeviceAdlib:

@@ -1,6 +1,7 @@
 // The music tick, and the meta and SysEx handlers of the FM and PC-speaker
 // devices: end of track, tempo and the FM sequencer events take effect,
 // every other meta event and every SysEx event is stepped over.
+#include "game/sound/song_meta.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/sound/track_cursor.h"
@@ -17,9 +18,11 @@ bool is_fm_event() {
   return true;
 }
 
+}  // namespace
+
 // The length is read as a variable-length number whatever it holds; the
 // three tempo bytes follow it, and the event ends where its length says.
-void set_tempo(CpuState *c) {
+void song_meta_tempo(CpuState *c) {
   track_skip(1);
   uint32_t length = track_read_number();
   if (track_has_ended()) return;
@@ -29,6 +32,8 @@ void set_tempo(CpuState *c) {
   game_call(c, f_030C_0552, kMusicCodeSeg, 0x0552,
             {sndv::ticks_per_quarter.get(), static_cast<uint16_t>(tempo), static_cast<uint16_t>(tempo >> 16)});
 }
+
+namespace {
 
 void sequencer_specific(CpuState *c) {
   track_skip(1);
@@ -57,7 +62,7 @@ int f_030C_0D5D(CpuState *c) {
       track_end();
       break;
     case kSetTempo:
-      set_tempo(c);
+      song_meta_tempo(c);
       break;
     case kSequencerSpecific:
       sequencer_specific(c);

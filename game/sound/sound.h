@@ -28,7 +28,16 @@ int f_030C_0D5D(CpuState *c);  // meta events, FM and speaker devices
 int f_030C_0F69(CpuState *c);  // SysEx events, FM and speaker devices
 int f_030C_0F95(CpuState *c);  // music tick
 int f_030C_0FC8(CpuState *c);  // dispatch the due events
-
+int f_030C_10F3(CpuState *c);  // MIDI channel messages
+int f_030C_11B8(CpuState *c);  // MIDI meta events
+int f_030C_1388(CpuState *c);  // MIDI SysEx events
+int f_030C_141C(CpuState *c);  // music device set-up
+int f_030C_16AA(CpuState *c);  // load the requested songs
+int f_030C_18E6(CpuState *c);  // Roland display message
+int f_1129_0000(CpuState *c);  // MPU-401 reset
+int f_1129_0037(CpuState *c);  // MPU-401 command with acknowledge
+int f_1129_00CF(CpuState *c);  // MPU-401 data byte
+int f_1129_0116(CpuState *c);  // MPU-401 data read
 int f_113E_0002(CpuState *c);  // voice set-up
 int f_113E_0056(CpuState *c);  // voice shutdown
 int f_113E_007B(CpuState *c);  // start a clip of the bank

@@ -20,7 +20,7 @@ int f_04A4_000E(CpuState *c) {
   game_call(c, f_0E0C_0008, 0x0E0C, 0x0008);
   game_call(c, f_0C6A_0006, 0x0C6A, 0x0006);
   game_call(c, f_113E_0002, 0x113E, 0x0002);
-  game_call(c, nullptr, 0x030C, 0x141C);  // music device set-up
+  game_call(c, f_030C_141C, 0x030C, 0x141C);
   game_call(c, nullptr, 0x04A4, 0x00A2);  // unchained 320x200
   FarPtr pal = sysv::palette.get();
   game_call(c, f_04A4_0B74, 0x04A4, 0x0B74, {pal.off, pal.seg, 0, kPaletteColours});
@@ -31,9 +31,9 @@ int f_04A4_000E(CpuState *c) {
   return 0;
 }
 
-int f_04A4_0C33(CpuState *c) {
+void game_quit(CpuState *c, int16_t status) {
   game_call(c, f_04A4_0C1F, 0x04A4, 0x0C1F, {kTextMode});
-  game_call(c, nullptr, 0x030C, 0x00D5);  // music and voice off
+  game_call(c, f_030C_00D5, 0x030C, 0x00D5);
   game_call(c, f_0C6A_0110, 0x0C6A, 0x0110);
   game_call(c, f_0E0C_0053, 0x0E0C, 0x0053);
   FarPtr name = guest_stack_text(c, "score.dat");
@@ -41,6 +41,10 @@ int f_04A4_0C33(CpuState *c) {
   sysv::data_file.set(crt_fopen(c, name, mode));
   crt_fwrite(c, sysv::high_scores.loc.ptr(), sysv::kHighScoreBytes, sysv::kHighScoreCount, sysv::data_file.get());
   crt_fclose(c, sysv::data_file.get());
-  crt_exit(c, 0);
+  crt_exit(c, status);
+}
+
+int f_04A4_0C33(CpuState *c) {
+  game_quit(c, 0);
   return 0;
 }

@@ -33,7 +33,7 @@ TEST(GameRun, StartupRunsUntilTheFirstMissingRoutine) {
   std::string game = demo_copy("startup");
   for (const char *tail : {" i v", " a v"}) {
     ProcResult r = run({"--headless", "--seconds", "5", "--game", game, "--args", tail});
-    EXPECT_EQ(r.err.rfind("call to 030C:141C: no recompiled or native function\n", 0), 0u) << tail << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("call to 0FD8:000E: no recompiled or native function\n", 0), 0u) << tail << ": " << r.err;
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "");
   }

@@ -17,7 +17,7 @@ class MainRoutineTest : public testing::Test {
   void SetUp() override {
     kit_reset();
     far_register(0x0000, 0x0175, f_0000_0175, "f_0000_0175");
-    mpu = &kit_fake(0x1129, 0x0000, 0);
+    mpu = &kit_intercept(0x1129, 0x0000, 0);
     fm = &kit_intercept(0x1265, 0x000E, 1);
     startup = &kit_fake(0x04A4, 0x000E, 0);
     const uint16_t screens[] = {0x1604, 0x0367, 0x0B00, 0x0E9D, 0x119F};

@@ -73,8 +73,8 @@ class SongTest : public testing::Test {
     channel = &kit_fake(kChannelSeg, kChannelOff, 1, 0, "channel events");
     channel->action = [this](CpuState *) { log_channel_event(); };
     fm_event = &kit_fake(0x030C, 0x0CBE, 3, 0, "fm sequencer event");
-    mpu = &kit_fake(0x1129, 0x00CF, 1, 0, "mpu write");
-    mpu_reset = &kit_fake(0x1129, 0x0000, 0, 0, "mpu reset");
+    mpu = &kit_intercept(0x1129, 0x00CF, 1);
+    mpu_reset = &kit_intercept(0x1129, 0x0000, 0);
     fm_volume = &kit_intercept(0x1265, 0x02FF, 2);
     fm_off = &kit_intercept(0x1265, 0x04DF, 1);
     voice_down = &kit_intercept(0x113E, 0x0056, 0);
