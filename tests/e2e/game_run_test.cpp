@@ -16,6 +16,7 @@ TEST(GameRun, MissingStartupFileEndsWithItsMessageAndStatusOne) {
   const MissingFile cases[] = {
       {"kez.dat", "kez.dat file not found !!\n\n"},
       {"vsprite.pat", "vsprite.pat file not found !!\n\n"},
+      {"internal.dat", "internal.dat: song bank not found\n"},
   };
   for (const MissingFile &m : cases) {
     std::string game = demo_copy("missing", {m.file});
@@ -33,7 +34,7 @@ TEST(GameRun, StartupRunsUntilTheFirstMissingRoutine) {
   std::string game = demo_copy("startup");
   for (const char *tail : {" i v", " a v"}) {
     ProcResult r = run({"--headless", "--seconds", "5", "--game", game, "--args", tail});
-    EXPECT_EQ(r.err.rfind("call to 0FD8:000E: no recompiled or native function\n", 0), 0u) << tail << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("call to 030C:0CBE: no recompiled or native function\n", 0), 0u) << tail << ": " << r.err;
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "");
   }
