@@ -32,7 +32,7 @@ void call_on_enemy(CpuState *c, GuestFn fn, uint16_t off, int e) {
   game_call(c, fn, kSeg, off, {static_cast<uint16_t>(e)});
 }
 
-void fire_pattern(CpuState *c, int e) { game_call(c, nullptr, 0x078E, 0x21A2, {static_cast<uint16_t>(e)}); }
+void fire_pattern(CpuState *c, int e) { game_call(c, f_078E_21A2, 0x078E, 0x21A2, {static_cast<uint16_t>(e)}); }
 
 bool touches(CpuState *c, uint8_t a, uint8_t b, int16_t xa, int16_t ya, const plyv::EnemySlot &e) {
   game_call(c, f_0000_2BB0, 0x0000, 0x2BB0,
@@ -159,7 +159,7 @@ int f_0A90_1CD6(CpuState *c) {
 // caller left it.
 int f_0A90_1BD5(CpuState *c) {
   int e = static_cast<int16_t>(farg16(c, 0));
-  game_call(c, nullptr, 0x0D24, 0x0037, {static_cast<uint16_t>(e)});
+  game_call(c, f_0D24_0037, 0x0D24, 0x0037, {static_cast<uint16_t>(e)});
   plyv::EnemySlot en = worldv::enemies[e];
   uint8_t type = en.type().get();
   if (type >= worldv::kTypeHeavyFirst && type <= worldv::kTypeHeavyLast) {

@@ -347,4 +347,33 @@ TEST_F(EnemyCombatTest, ExplosionDoneDropsTheItemFirstThenFreesOrClosesHeavyType
   }
 }
 
+
+class DeathBurstTest : public world_kit::WorldTest {};
+
+int live_bullets() {
+  int n = 0;
+  for (int i = 0; i < plyv::kBulletCount; ++i) n += plyv::bullets[i].life().get() != 0;
+  return n;
+}
+
+// The kill shows the explosion sprite before the burst, and pattern 9 aims
+// by the sprite: its four directions fall off the compass and the bullet
+// spawn refuses them. Pattern 7 shows the burst itself gets through.
+TEST_F(DeathBurstTest, TheCadenceFirersBurstFiresNothingAfterTheKill) {
+  plyv::player_x.set(40);
+  plyv::player_y.set(100);
+  struct Case {
+    uint8_t type, pattern;
+    int bullets;
+  };
+  const Case cases[] = {{0x21, 9, 0}, {0x20, 7, 6}};
+  for (const Case &k : cases) {
+    for (int i = 0; i < plyv::kBulletCount; ++i) plyv::bullets[i].life().set(0);
+    world_kit::make_enemy(3, {.life = 100, .x = 200, .y = 80, .type = k.type, .sprite = 0x0C, .pattern = k.pattern});
+    kit_call(0x0A90, 0x1CD6, {3});
+    EXPECT_EQ(worldv::enemies[3].life().get(), 1203);
+    EXPECT_EQ(live_bullets(), k.bullets) << int(k.type);
+  }
+}
+
 }  // namespace
