@@ -256,7 +256,10 @@ int dos_close(uint16_t handle) {
   return 0;
 }
 
+// Functions that cannot fail report success with a clear carry too; the
+// file functions and the unserved ones set it themselves.
 void dos_int21(CpuState *c) {
+  c->cf = 0;
   switch (hi8(c->ax)) {
     case 0x02: std::putchar(lo8(c->dx)); break;
     case 0x09: int21_write_string(c); break;

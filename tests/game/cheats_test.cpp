@@ -121,6 +121,21 @@ TEST_F(CheatsTest, ShotOnOtherDevicesRunsTheGamesRoutine) {
   EXPECT_EQ(effect->calls.size(), 2u);
 }
 
+// The game's code reaches the device through the far segment slot of the
+// DS it runs with, so the hook must too.
+TEST_F(CheatsTest, DeviceIsReadThroughTheFarSegmentSlot) {
+  set_device(sndv::kDeviceSpeaker);
+  sndv::far_seg_slot.set(0x5000);
+  wr8(0x5000, sndv::music_device.loc.off, sndv::kDeviceAdlib);
+  kit_call(kSoundSeg, 0x1511, {0});
+  EXPECT_TRUE(effect->calls.empty()) << "FM shot played by the hook";
+
+  set_device(sndv::kDeviceAdlib);
+  wr8(0x5000, sndv::music_device.loc.off, sndv::kDeviceSpeaker);
+  kit_call(kSoundSeg, 0x1511, {0});
+  EXPECT_EQ(effect->calls.size(), 1u) << "the game's own routine on the speaker";
+}
+
 TEST_F(CheatsTest, HitOnSpeakerIsTheBeepAlone) {
   set_device(sndv::kDeviceSpeaker);
   kit_call(kSoundSeg, 0x1511, {1});

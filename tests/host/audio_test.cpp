@@ -44,8 +44,9 @@ class Mixer : public testing::Test {
   void TearDown() override { audio_shutdown(); }
 };
 
-// An audible two-operator note on `channel` (0-8), keyed on.
-void key_on(int channel) {
+// An audible two-operator note on `channel` (0-8), keyed on unless the
+// key-on register value says otherwise.
+void key_on(int channel, int key_on_value = 0x31) {
   static const int kOps[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
   int op = kOps[channel];
   for (int slot : {op, op + 3}) {
@@ -55,7 +56,7 @@ void key_on(int channel) {
     audio_opl_write(0x80 + slot, 0x24);
   }
   audio_opl_write(0xA0 + channel, 0x98);
-  audio_opl_write(0xB0 + channel, 0x31);
+  audio_opl_write(0xB0 + channel, key_on_value);
 }
 
 uint8_t eg_state(int channel, int slot) { return g_chip.channel[channel].slots[slot]->eg_gen; }
@@ -83,14 +84,54 @@ TEST_F(Mixer, RenderDrainsAFullRingAndFreesItsSlots) {
   EXPECT_EQ(audio_stats().opl_dropped, 1u);
 }
 
-TEST_F(Mixer, KeyOffPutsBothSlotsIntoRelease) {
-  key_on(3);
-  render(64);
-  ASSERT_NE(eg_state(3, 0), kOplEgRelease);
-  audio_opl_write(0xB3, 0x11);
-  render(0);
-  EXPECT_EQ(eg_state(3, 0), kOplEgRelease);
-  EXPECT_EQ(eg_state(3, 1), kOplEgRelease);
+// A second chip with no fix-up: what the library itself makes of a note.
+struct BareChip {
+  opl3_chip chip;
+  BareChip() { OPL3_Reset(&chip, kRate); }
+  void write(int reg, int value) { OPL3_WriteReg(&chip, uint16_t(reg), uint8_t(value)); }
+  void run(int frames) {
+    int16_t frame[2];
+    for (int i = 0; i < frames; ++i) OPL3_GenerateResampled(&chip, frame);
+  }
+};
+
+// The patch of key_on, written to a bare chip's channel.
+void bare_patch(BareChip *b, int channel, int keyed) {
+  static const int kOps[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+  int op = kOps[channel];
+  for (int slot : {op, op + 3}) {
+    b->write(0x20 + slot, 0x21);
+    b->write(0x40 + slot, 0x00);
+    b->write(0x60 + slot, 0xF4);
+    b->write(0x80 + slot, 0x24);
+  }
+  b->write(0xA0 + channel, 0x98);
+  b->write(0xB0 + channel, keyed);
+}
+
+// In rhythm mode the tom-tom and cymbal keep channel 8 keyed through BDh, so
+// the chip alone lets a key-off through B8h pass unheard; the mixer must
+// release both operators as a melodic key-off does. The released envelopes
+// are compared with the bare chip's own release of the same note.
+TEST_F(Mixer, KeyOffThroughB8hReleasesARhythmKeyedChannel8) {
+  constexpr int kHeld = 64, kReleased = 8000;
+  BareChip ref;
+  bare_patch(&ref, 8, 0x31);
+  ref.run(kHeld);
+  int held_out = ref.chip.channel[8].slots[0]->eg_out;
+  ref.write(0xB8, 0x11);
+  ref.run(kReleased);
+
+  key_on(8, 0x11);
+  audio_opl_write(0xBD, 0x20 | 0x04 | 0x02);  // rhythm mode, tom-tom and cymbal on
+  render(kHeld);
+  audio_opl_write(0xB8, 0x11);
+  render(kReleased);
+  for (int slot : {0, 1}) {
+    EXPECT_GT(ref.chip.channel[8].slots[slot]->eg_out, held_out) << slot;
+    EXPECT_EQ(g_chip.channel[8].slots[slot]->eg_gen, ref.chip.channel[8].slots[slot]->eg_gen) << slot;
+    EXPECT_EQ(g_chip.channel[8].slots[slot]->eg_out, ref.chip.channel[8].slots[slot]->eg_out) << slot;
+  }
 }
 
 // The chip alone leaves melodic notes on channels 6-8 sounding when the

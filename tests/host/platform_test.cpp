@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -186,7 +187,7 @@ TEST(Ppm, HeaderAndPixelsOfA320x200Screen) {
   g_vga.dac_palette[5][0] = 63;
   g_vga.dac_palette[5][2] = 32;
   g_vga.planes[1][0] = 5;  // pixel (1, 0)
-  std::string path = ::testing::TempDir() + "platform_shot.ppm";
+  std::string path = ::testing::TempDir() + "platform_shot_" + std::to_string(getpid()) + ".ppm";
   ASSERT_EQ(write_ppm(path.c_str()), 0);
   std::string f = read_file(path);
   ASSERT_EQ(f.size(), 15u + 320 * 200 * 3);
@@ -202,7 +203,7 @@ TEST(Ppm, UnopenableFileIsReported) {
 }
 
 TEST(Wav, HeaderAtOpenAndPatchedAtShutdown) {
-  std::string path = ::testing::TempDir() + "platform_dump.wav";
+  std::string path = ::testing::TempDir() + "platform_dump_" + std::to_string(getpid()) + ".wav";
   PlatformSettings s{};
   s.wav = path.c_str();
   start_headless(s);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -396,7 +397,7 @@ TEST_F(Pump, SecondsLimitCallsTheExitCallback) {
 }
 
 TEST_F(Pump, ScreenshotAtTimeZeroIsTakenInTheFirstPoll) {
-  std::string path = ::testing::TempDir() + "pump_shot.ppm";
+  std::string path = ::testing::TempDir() + "pump_shot_" + std::to_string(getpid()) + ".ppm";
   std::remove(path.c_str());
   PlatformSettings s{};
   std::string script = "0:" + path;

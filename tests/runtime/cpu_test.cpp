@@ -37,6 +37,10 @@ TEST(CpuArith, EdgeCases) {
       {"add FFFF+1", add_op, 0xFFFF, 0x0001, 0, 0x0000, flags_of(1, 1, 0, 0, 1, 1)},
       {"add 7FFF+1", add_op, 0x7FFF, 0x0001, 0, 0x8000, flags_of(0, 0, 1, 1, 1, 1)},
       {"sbb 0-FFFF-1", sub_op, 0x0000, 0xFFFF, 1, 0x0000, flags_of(1, 1, 0, 0, 1, 1)},
+      // Equal operands borrow only through the borrow in; random pairs
+      // almost never meet this case.
+      {"sbb 5-5-1", sub_op, 0x0005, 0x0005, 1, 0xFFFF, flags_of(1, 0, 1, 0, 1, 1)},
+      {"adc FFFF+0+1", add_op, 0xFFFF, 0x0000, 1, 0x0000, flags_of(1, 1, 0, 0, 1, 1)},
       {"neg 8000", neg_op, 0x8000, 0, 0, 0x8000, flags_of(1, 0, 1, 1, 1, 0)},
       {"neg 0", neg_op, 0x0000, 0, 0, 0x0000, flags_of(0, 1, 0, 0, 1, 0)},
   };

@@ -351,6 +351,20 @@ TEST_F(DosTest, DateTimeAndVersion) {
   EXPECT_EQ(g_cpu.cx, 0);
 }
 
+// Callers test the carry after every function, so success must clear it.
+TEST_F(DosTest, FunctionsWithoutFailureClearTheCarry) {
+  kit_poke_str(g_cpu.ds, 0x300, "$");
+  g_cpu.dx = 0x300;
+  testing::internal::CaptureStdout();
+  for (uint16_t ax : {0x0241, 0x0900, 0x2508, 0x2A00, 0x2C00, 0x3000, 0x3508}) {
+    g_cpu.cf = 1;
+    g_cpu.dx = 0x300;
+    int21(ax);
+    EXPECT_EQ(g_cpu.cf, 0) << std::hex << ax;
+  }
+  testing::internal::GetCapturedStdout();
+}
+
 TEST_F(DosTest, UnhandledFunctionSetsCarryAndTouchesNoOtherFlag) {
   g_cpu.zf = g_cpu.sf = 1;
   std::string err = kit_stderr_of([&] { int21(0x7Bcd); });

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -61,8 +62,9 @@ class LoaderTest : public testing::Test {
   void SetUp() override {
     kit_reset();
     g_load_seg = 0x1000;
-    path_ = testing::TempDir() + "kez_loader_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-            ".exe";
+    // Test programs of other builds may run the same test at the same time.
+    path_ = testing::TempDir() + "kez_loader_" + std::to_string(getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name() + ".exe";
   }
   void TearDown() override { std::remove(path_.c_str()); }
 

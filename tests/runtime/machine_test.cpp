@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -117,7 +118,7 @@ TEST_F(MachineTest, StartUpLoadsTheImageAndSetsUpTheHeap) {
 }
 
 TEST_F(MachineTest, RejectedExecutableEndsStartUpWithStatusOne) {
-  std::string path = testing::TempDir() + "kez_machine_bad.exe";
+  std::string path = testing::TempDir() + "kez_machine_bad_" + std::to_string(getpid()) + ".exe";
   std::vector<uint8_t> f(100000);
   f[0] = 'M';
   f[1] = 'Z';

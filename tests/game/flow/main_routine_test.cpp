@@ -70,7 +70,21 @@ TEST_F(MainRoutineTest, CommandTailTable) {
     std::string label;
     for (const auto &a : tc.args) label += a + " ";
     SCOPED_TRACE("tail: " + label);
+    // Start-up already finds what the tail chose.
+    struct Seen {
+      int device = -1, voice_off = -1, frame_period = -1;
+      size_t mpu = 9, fm = 9;
+    } seen;
+    startup->action = [&](CpuState *) {
+      seen = Seen{sndv::music_device.get(), sndv::voice_off.get(), flowv::frame_period.get(), mpu->calls.size(),
+                  fm->calls.size()};
+    };
     run(tc.args);
+    EXPECT_EQ(seen.device, tc.device);
+    EXPECT_EQ(seen.voice_off, tc.voice_off);
+    EXPECT_EQ(seen.frame_period, tc.frame_period);
+    EXPECT_EQ(seen.mpu, tc.mpu_reset ? 1u : 0u);
+    EXPECT_EQ(seen.fm, tc.fm_init ? 1u : 0u);
     EXPECT_EQ(sndv::music_device.get(), tc.device);
     EXPECT_EQ(mpu->calls.size(), tc.mpu_reset ? 1u : 0u);
     ASSERT_EQ(fm->calls.size(), tc.fm_init ? 1u : 0u);

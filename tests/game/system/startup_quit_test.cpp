@@ -59,16 +59,20 @@ TEST_F(StartupQuitTest, NoScoreFileGivesTheBuiltInTableAndQuitWritesIt) {
     EXPECT_EQ(s.score, want[e].score);
     EXPECT_EQ(s.level, want[e].level);
   }
+  KitFake &mode = kit_intercept(0x04A4, 0x0C1F, 1);
+  mode.action = [this](CpuState *) { order.push_back("04A4:0C1F"); };
   watch({{0x030C, 0x00D5}, {0x0C6A, 0x0110}, {0x0E0C, 0x0053}});
   EXPECT_EQ(run(0x04A4, 0x0C33), 0);
+  ASSERT_EQ(mode.calls.size(), 1u);
+  EXPECT_EQ(mode.calls[0].args[0], 3) << "text mode 3, not the game's 13h";
   Bytes expected;
   for (const Score &s : want) {
     Bytes r = record(s.name, s.score, s.level);
     expected.insert(expected.end(), r.begin(), r.end());
   }
   EXPECT_EQ(folder.get("score.dat"), expected);
-  EXPECT_EQ(order, (std::vector<std::string>{"030C:00D5", "0C6A:0110", "0E0C:0053"}))
-      << "music off, then the keyboard vector, then the timer vector";
+  EXPECT_EQ(order, (std::vector<std::string>{"04A4:0C1F", "030C:00D5", "0C6A:0110", "0E0C:0053"}))
+      << "text mode, music off, then the keyboard vector, then the timer vector";
 }
 
 TEST_F(StartupQuitTest, ShortAndLongScoreFiles) {

@@ -267,6 +267,7 @@ TEST_F(DelayTest, DelayCases) {
       {18, true, 0, 1, 0},     // a key already down wins before the first tick
       {2000, false, 0, 0, 111},
       {2000, false, 5, 1, 5},  // a key during the wait
+      {18, false, 1, 0, 1},    // the last tick and a key together: the count is tested first
       {-100, false, 0, 0, 99},
   };
   for (const DelayCase &k : cases) {
