@@ -10,6 +10,7 @@ int f_0000_0367(CpuState *c);  // options screen
 int f_0000_0B00(CpuState *c);  // title screen
 int f_0000_0E9D(CpuState *c);  // main menu
 int f_0000_119F(CpuState *c);  // high-score screen and name entry
+int f_0000_1604(CpuState *c);  // gameplay frame loop and game phases
 int f_0000_1D38(CpuState *c);  // draw the world and the status display
 int f_0000_26DF(CpuState *c);  // title preparation
 int f_0000_27FF(CpuState *c);  // stage start
