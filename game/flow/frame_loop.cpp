@@ -69,14 +69,14 @@ void start_song(CpuState *c, uint8_t song) {
 }
 
 void update_world(CpuState *c) {
-  game_call(c, nullptr, 0x0D24, 0x0218);  // items
+  game_call(c, f_0D24_0218, 0x0D24, 0x0218);
   game_call(c, f_0E39_090F, 0x0E39, 0x090F);
   game_call(c, f_0A90_003C, 0x0A90, 0x003C);
   // The ship takes no input while the stage is cleared or the game is over.
   if (!phase_is(flowv::kPhaseStageClear) && !phase_is(flowv::kPhaseGameOver))
     game_call(c, f_0D81_00CE, 0x0D81, 0x00CE);
   game_call(c, nullptr, 0x078E, 0x0E6F);  // shots and specials
-  game_call(c, nullptr, 0x078E, 0x2619);  // enemy bullets
+  game_call(c, f_078E_2619, 0x078E, 0x2619);
   game_call(c, f_05FC_1360, 0x05FC, 0x1360);
   plyv::player_frame_count.set(static_cast<uint8_t>(plyv::player_frame_count.get() + 1));
   if (phase_is(flowv::kPhaseBoss) || phase_is(flowv::kPhaseGameOver)) game_call(c, nullptr, 0x05FC, 0x025C);

@@ -96,7 +96,7 @@ void reset_play(CpuState *c) {
   flowv::script_step.set(0);
   game_call(c, f_0A90_000A, 0x0A90, 0x000A);
   game_call(c, f_078E_0008, 0x078E, 0x0008);
-  game_call(c, nullptr, 0x0D24, 0x0006);  // items
+  game_call(c, f_0D24_0006, 0x0D24, 0x0006);
   game_call(c, f_05FC_141F, 0x05FC, 0x141F);
 }
 
