@@ -74,9 +74,10 @@ inline int shot_differences(const std::vector<uint32_t> &got, const std::vector<
 }
 
 // Runs `program` in place of the game's main routine on the demo data set,
-// headless for half a second with the game's data segment and stack, and
-// returns the screenshot taken at 0.4 s (empty when none was written).
-inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::string &name);
+// headless for `seconds` with the game's data segment and stack, and
+// returns the screenshot taken 0.1 s before the end (empty when none was
+// written).
+inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::string &name, double seconds = 0.5);
 
 // A 320 x 200 screenshot as 0xRRGGBB pixels, row by row; empty when the
 // file is not one.
@@ -114,11 +115,12 @@ class EnvGuard {
   std::string old_;
 };
 
-inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::string &name) {
+inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::string &name, double seconds) {
   constexpr uint16_t kGameStackTop = 0x2CBE;
+  constexpr double kShotBeforeEnd = 0.1;
   const std::string demo = std::string(KEZ_BINARY_DIR) + "/demo-data";
   const std::string shot = ::testing::TempDir() + name + "_" + std::to_string(getpid()) + ".ppm";
-  const std::string shots = "0.4:" + shot;
+  const std::string shots = std::to_string(seconds - kShotBeforeEnd) + ":" + shot;
   kit_reset();
   far_register(0, kRunMainOff, program, "main");  // stands before the game's own
   if (machine_start(nullptr, demo.c_str(), " a v", false) != 0) {
@@ -130,7 +132,7 @@ inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::stri
   g_cpu.sp = kGameStackTop;
   PlatformSettings s{};
   s.headless = 1;
-  s.seconds = 0.5;
+  s.seconds = seconds;
   s.shots = shots.c_str();
   if (host_run_start(s, false) != 0) {
     ADD_FAILURE() << "host_run_start";
