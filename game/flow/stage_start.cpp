@@ -111,9 +111,7 @@ constexpr IdRange kPanelRange{197, 3};
 constexpr uint8_t kStageBossSprite = 16;
 constexpr uint8_t kPaintedBossStage = 4, kPaintedBossHitSprite = 22;
 
-void fill_wanted(CpuState *c, IdRange r, uint8_t value) {
-  crt_fmemset(c, sysv::sprite_wanted.at(r.first).ptr(), value, r.count);
-}
+void fill_wanted(CpuState *c, IdRange r) { crt_fmemset(c, sysv::sprite_wanted.at(r.first).ptr(), 1, r.count); }
 
 }  // namespace
 
@@ -136,13 +134,15 @@ int f_0000_27FF(CpuState *c) {
 }
 
 int f_0000_2ABF(CpuState *c) {
-  fill_wanted(c, kPlayRange, 1);
+  fill_wanted(c, kPlayRange);
   for (const IdRange &r : kNotInPlay) {
-    fill_wanted(c, r, 0);
-    rt_poll_tick(c, image_addr(0x0000, 0x2ABF));
+    for (int i = 0; i < r.count; ++i) {
+      sysv::sprite_wanted_flag(r.first + i).set(0);
+      rt_poll_tick(c, image_addr(0x0000, 0x2ABF));
+    }
   }
   for (uint8_t id : kAlsoInPlay) sysv::sprite_wanted_flag(id).set(1);
-  fill_wanted(c, kPanelRange, 1);
+  fill_wanted(c, kPanelRange);
   uint8_t stage = flowv::stage_index.get();
   sysv::sprite_wanted_flag(kStageBossSprite + stage).set(1);
   if (stage == kPaintedBossStage) sysv::sprite_wanted_flag(kPaintedBossHitSprite).set(1);
