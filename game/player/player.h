@@ -8,6 +8,7 @@ int f_078E_054B(CpuState *c);  // launch the selected special weapon
 int f_078E_0B73(CpuState *c);  // free main-shot slot
 int f_078E_0BFA(CpuState *c);  // free special slot
 int f_078E_0C81(CpuState *c);  // remove a special; a fire ball bursts
+int f_078E_0E6F(CpuState *c);  // fly the shots and the specials
 int f_078E_21A2(CpuState *c);  // an enemy's volley by its fire pattern
 int f_078E_2592(CpuState *c);  // free bullet slot
 int f_078E_2619(CpuState *c);  // bullets update, once per frame

@@ -1,5 +1,5 @@
 // The fighter's ordinary fire: side-pod shots, bombs and volleys of three
-// main shots.
+// main shots, and the per-frame update of all the player's projectiles.
 #include "game/player/player.h"
 #include "game/player/player_vars.h"
 #include "game/player/weapons.h"
@@ -19,6 +19,8 @@ constexpr uint8_t kBombSpeedSprite = 0x8C;
 constexpr int16_t kPodPower = 1, kBombPower = 4;
 constexpr int16_t kPodOffsetY = 20, kBombOffsetY = 10;
 constexpr int kVolleyShots = 3;
+// A bomb slows down to this forward speed while it falls ever faster.
+constexpr int16_t kBombCruiseDx = 2;
 
 void place_shot(ProjectileSlot s, int16_t life, uint8_t sprite, int16_t x, int16_t y, int16_t dx, int16_t dy) {
   s.life().set(life);
@@ -107,12 +109,66 @@ void launch_volley(CpuState *c) {
   }
 }
 
+// ---- The shot loop.
+
+void free_shot(int i) {
+  plyv::shots[i].life().set(plyv::kLifeFree);
+  if (i < plyv::kMainShotCount) plyv::shots_in_flight.set(static_cast<uint8_t>(plyv::shots_in_flight.get() - 1));
+}
+
+// A shot's power is also what it can spend: it kills what it outweighs and
+// flies on with the rest.
+void shot_meets_enemy(CpuState *c, ProjectileSlot s, int e) {
+  plyv::EnemySlot enemy = worldv::enemies[e];
+  if (enemy.lane().get() == worldv::kLaneIntangible) return;
+  if (enemy.type().get() == worldv::kTypeTurret) {
+    weapons::explode(s);
+    return;
+  }
+  int16_t power = s.life().get(), hp = enemy.life().get();
+  if (power >= hp) {
+    s.life().set(add16(power, -hp));
+    weapons::kill_enemy(c, e);
+    if (s.life().get() == plyv::kLifeFree) weapons::explode(s);
+    return;
+  }
+  enemy.life().set(add16(hp, -power));
+  enemy.flash().set(1);
+  weapons::explode(s);
+}
+
+void update_shot(CpuState *c, int i) {
+  ProjectileSlot s = plyv::shots[i];
+  if (s.life().get() == plyv::kLifeExploding) free_shot(i);
+  if (s.life().get() == plyv::kLifeFree) return;
+  if (i >= plyv::kFirstBomb && s.dx().get() > kBombCruiseDx) {
+    s.dx().set(add16(s.dx().get(), -1));
+    s.dy().set(add16(s.dy().get(), 1));
+  }
+  weapons::HalfSize half = weapons::half_size(s.sprite().get());
+  s.x().set(add16(s.x().get(), s.dx().get()));
+  s.y().set(add16(s.y().get(), s.dy().get()));
+  weapons::meet_enemies(c, s, shot_meets_enemy);
+  weapons::hit_boss(c, s, half, s.life().get());
+  if (weapons::off_playfield(s, half)) free_shot(i);
+}
+
 }  // namespace
 
 int f_078E_0080(CpuState *c) {
   launch_pod_shots(c);
   launch_bomb(c);
   launch_volley(c);
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
+
+int f_078E_0E6F(CpuState *c) {
+  for (int i = 0; i < plyv::kShotCount; ++i) {
+    update_shot(c, i);
+    rt_poll_tick(c, image_addr(kSeg, 0x0E6F));
+  }
+  weapons::fly_specials(c);
   c->sp = static_cast<uint16_t>(c->sp + 4);
   return 0;
 }

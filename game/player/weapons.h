@@ -1,5 +1,6 @@
 // What the player's weapons share inside this folder: the special weapon
-// ids and sprites.
+// ids and sprites, and for the shot and special loops the contact test, the
+// explosion, the kill, the boss's weak point and the playfield bounds.
 #pragma once
 #include "game/player/player_vars.h"
 
@@ -21,7 +22,33 @@ inline int16_t fixed(int16_t pixels) { return static_cast<int16_t>(kFixedPoint *
 // A shadow missile's aux when no enemy was left to follow.
 constexpr int16_t kNoTarget = 100;
 
+// Half a sprite's width and height, taken before the projectile moves and
+// kept for the rest of its update whatever sprite it takes meanwhile.
+struct HalfSize {
+  uint16_t w, h;
+};
+HalfSize half_size(uint8_t sprite);
+
+// A projectile can still hit while its power is 1..1199.
+inline bool armed(int16_t life) { return life > plyv::kLifeFree && life < plyv::kLifeExploding; }
 // Free enemies and exploding ones are passed over.
 inline bool enemy_in_reach(int16_t life) { return life != plyv::kLifeFree && life < plyv::kLifeExploding; }
+
+// The sprite collision test, the projectile always as sprite A.
+bool touches(CpuState *c, uint8_t a, uint8_t b, int16_t xa, int16_t ya, int16_t xb, int16_t yb, uint16_t exact);
+// Enemies in pool order while the projectile is armed; `meet` decides
+// what a contact does.
+void meet_enemies(CpuState *c, plyv::ProjectileSlot p, void (*meet)(CpuState *, plyv::ProjectileSlot, int));
+// Shown once as the blast, freed by the next update.
+void explode(plyv::ProjectileSlot p);
+void kill_enemy(CpuState *c, int e);
+// During the boss fight: the weak point takes `damage` and the boss's body
+// stops the projectile unless it is far off and drawn scaled down.
+void hit_boss(CpuState *c, plyv::ProjectileSlot p, HalfSize half, int16_t damage);
+// The box no longer touches the playfield; a box just on a bound stays.
+bool off_playfield(plyv::ProjectileSlot p, HalfSize half);
+
+// The special loop, run after the shots in the same update.
+void fly_specials(CpuState *c);
 
 }  // namespace weapons
