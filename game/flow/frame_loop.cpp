@@ -39,7 +39,7 @@ constexpr uint16_t kShrinkStart = 16, kShrinkFull = 1;
 constexpr uint16_t kGameOverX = 160, kGameOverY = 100;
 
 // The spawn script: one step every kStepFrames + 1 frames.
-constexpr uint8_t kStepFrames = 6, kStepFramesFast = 2, kFastStage = 5;
+constexpr uint8_t kStepFrames = 6, kStepFramesFast = 2, kFastStage = worldv::kStageWater;
 constexpr int16_t kScriptEnd = 256;
 constexpr int kAllEnemySlotsFree = 16;
 
@@ -104,14 +104,14 @@ int16_t percent(CpuState *c) { return static_cast<int16_t>(crt_rand(c) % 100 + 1
 // The extra spawns three stages add by rule, before the step's lanes.
 void stage_extras(CpuState *c, int16_t step) {
   switch (flowv::stage_index.get()) {
-    case 1:
+    case worldv::kStageStars:
       if ((step > 20 && step < 50) || (step > 160 && step < 200)) {
         spawn_extra(c, kFaller);
       } else if (step > 250) {
         spawn_extra(c, kRiderWithDrop);
       }
       break;
-    case 2:
+    case worldv::kStageNight:
       if (percent(c) < kRiderChance) spawn_extra(c, kRider);
       break;
     case kFastStage: {
