@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "game/player/player.h"
 #include "game/player/player_vars.h"
+#include "game/world/world.h"
 #include "game/world/world_vars.h"
 #include "runtime/heap.h"
 #include "runtime/memory.h"
@@ -27,11 +29,22 @@ class StageStartTest : public skit::ScreenTest {
     heap_init(0x3400, 0x5000);
     crt_init();
     on(0x0E39, 0x000C, 0, [](CpuState *) { return std::string("scenery"); });
-    on(0x0A90, 0x000A, 0, [](CpuState *) { return std::string("enemies clear"); });
-    on(0x078E, 0x0008, 0, [](CpuState *) { return std::string("projectiles clear"); });
-    on(0x05FC, 0x141F, 0, [](CpuState *) { return std::string("effects clear"); });
+    // The pool clears are the real ones, logged.
+    pool_clear(0x0A90, 0x000A, f_0A90_000A, "enemies clear");
+    pool_clear(0x078E, 0x0008, f_078E_0008, "projectiles clear");
+    pool_clear(0x0D24, 0x0006, f_0D24_0006, "items clear");
+    pool_clear(0x05FC, 0x141F, f_05FC_141F, "effects clear");
     on(0x04A4, 0x0104, 0, [](CpuState *) { return std::string("background"); });
     on(0x0000, 0x1D38, 0, [](CpuState *) { return std::string("world"); });
+  }
+
+  void pool_clear(uint16_t seg, uint16_t off, GuestFn real, const char *line) {
+    on(seg, off, 0, [real, line](CpuState *c) {
+      push16(c, c->cs);  // a return address for the routine's own far return
+      push16(c, 0);
+      real(c);
+      return std::string(line);
+    });
   }
 
   void start(uint8_t stage) {
@@ -151,7 +164,7 @@ TEST_F(StageStartTest, WaitsForTheAnnouncementOnlyReadingMemory) {
   EXPECT_GE(waiting_polls, 6);
 }
 
-TEST_F(StageStartTest, LeavesTheShipBossScriptAndClockReadyForPlay) {
+TEST_F(StageStartTest, LeavesPoolsShipBossScriptAndClockReadyForPlay) {
   put_stage_file(6);
   plyv::player_x.set(250);
   plyv::player_y.set(7);
@@ -163,7 +176,27 @@ TEST_F(StageStartTest, LeavesTheShipBossScriptAndClockReadyForPlay) {
   worldv::boss.shrink().set(9);
   flowv::script_step.set(256);
   flowv::spawn_tick.set(4);
+  auto fill = [](GuestLoc pool, int slots) {
+    for (int i = 0; i < slots; ++i) GuestS16{pool.at(static_cast<uint32_t>(i * plyv::kSlotBytes))}.set(5);
+  };
+  fill(plyv::bullets.base, plyv::kBulletCount);
+  fill(plyv::shots.base, plyv::kShotCount);
+  fill(plyv::specials.base, plyv::kSpecialSlotCount);
+  fill(worldv::enemies.base, worldv::kEnemyCount);
+  fill(worldv::effects.base, worldv::kEffectCount);
+  for (int i = 0; i < plyv::kItemCount; ++i) plyv::items[i].type().set(0x70);
   start(3);
+  auto all_free = [](GuestLoc pool, int slots) {
+    for (int i = 0; i < slots; ++i)
+      if (GuestS16{pool.at(static_cast<uint32_t>(i * plyv::kSlotBytes))}.get() != 0) return false;
+    return true;
+  };
+  EXPECT_TRUE(all_free(plyv::bullets.base, plyv::kBulletCount));
+  EXPECT_TRUE(all_free(plyv::shots.base, plyv::kShotCount));
+  EXPECT_TRUE(all_free(plyv::specials.base, plyv::kSpecialSlotCount));
+  EXPECT_TRUE(all_free(worldv::enemies.base, worldv::kEnemyCount));
+  EXPECT_TRUE(all_free(worldv::effects.base, worldv::kEffectCount));
+  for (int i = 0; i < plyv::kItemCount; ++i) EXPECT_EQ(plyv::items[i].type().get(), plyv::kItemFree) << i;
   EXPECT_EQ(plyv::player_x.get(), 0);
   EXPECT_EQ(plyv::player_y.get(), 100);
   EXPECT_EQ(plyv::shots_in_flight.get(), 0);
