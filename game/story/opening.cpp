@@ -47,7 +47,7 @@ constexpr uint16_t kFirstShrink = 2, kLastShrink = 31;
 void release_all(CpuState *c) { game_call(c, f_04A4_11C6, 0x04A4, 0x11C6); }
 void release_sprites(CpuState *c) { game_call(c, f_04A4_11DF, 0x04A4, 0x11DF); }
 void load_sprites(CpuState *c) { game_call(c, f_116B_05F9, 0x116B, 0x05F9); }
-void load_songs(CpuState *c) { game_call(c, nullptr, 0x030C, 0x16AA); }
+void load_songs(CpuState *c) { game_call(c, f_030C_16AA, 0x030C, 0x16AA); }
 
 void want_song(int n) { GuestU8{sndv::song_wanted.at(static_cast<uint32_t>(n))}.set(1); }
 void want_sprite(int id) { sysv::sprite_wanted_flag(id).set(1); }
