@@ -3,10 +3,12 @@
 #include "runtime/cpu.h"
 
 int f_04A4_0104(CpuState *c);  // draw the stage background
+int f_05FC_000A(CpuState *c);  // boss set-up for the stage
 int f_05FC_1360(CpuState *c);  // move the effects, free the spent ones
 int f_05FC_141F(CpuState *c);  // free every effect
 int f_05FC_1451(CpuState *c);  // lowest free effect slot
 int f_05FC_1492(CpuState *c);  // start an effect
+int f_05FC_156C(CpuState *c);  // a hit on the boss
 int f_0A90_000A(CpuState *c);  // free every enemy
 int f_0A90_003C(CpuState *c);  // enemies update
 int f_0A90_11DC(CpuState *c);  // enemy spawner
@@ -21,3 +23,6 @@ int f_0E39_0BF6(CpuState *c);  // repair the right part of the wave page
 // The enemies update's stage after the movement, for the live, tangible
 // enemy in slot e: fire, mine, barrier, ship and pod contact.
 void enemy_engage(CpuState *c, int e);
+
+// A new pair of boss arms, the upper one first.
+void boss_arms(CpuState *c);

@@ -27,6 +27,8 @@ constexpr int kMoveDropShift = 5;
 
 // The boss is drawn scaled down by `shrink` from this state on.
 constexpr uint8_t kBossStateFar = 4;
+// Above this the boss is dying: no hit reaches it and it does not ram.
+constexpr int16_t kBossLifeFightEnd = 1200;
 // Non-zero while the boss's weak point takes damage.
 constexpr GuestU8 boss_vulnerable{{kFarSeg, 0x2FC6}};
 

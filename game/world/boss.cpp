@@ -1,0 +1,93 @@
+// The end-of-stage boss: the set-up for the stage at the end of the
+// Warning, and the common part of its per-frame update (dying step, move,
+// bounce, the stage's behaviour, the ram test).
+#include "game/flow/flow.h"
+#include "game/flow/flow_vars.h"
+#include "game/player/player.h"
+#include "game/player/player_vars.h"
+#include "game/system/system_vars.h"
+#include "game/world/world.h"
+#include "game/world/world_vars.h"
+
+namespace {
+
+constexpr uint16_t kSeg = 0x05FC;
+
+struct BossStart {
+  int16_t life, x, dx, dy;
+};
+// One row per stage index; the rest of each stage's start is in boss_start.
+constexpr BossStart kBossStart[] = {
+    {240, 380, -1, -1}, {220, 380, -1, 1}, {200, 264, 0, 3}, {180, 380, -3, 2}, {340, 410, -10, 0}, {200, 380, -1, 5},
+};
+constexpr int kBossStages = sizeof kBossStart / sizeof kBossStart[0];
+
+constexpr uint8_t kBossSpriteBase = 0x10;
+constexpr int16_t kStartY = 100, kStartYLow = 60;
+// The stage-index-2 boss starts at the far end of its approach.
+constexpr uint8_t kFarthest = 16;
+constexpr uint8_t kStateArmed = 1;
+
+constexpr uint8_t kTypeTurret = worldv::kTypeTurret;
+constexpr uint16_t kMoveArm = worldv::kMoveBossArm, kMoveTurret = worldv::kMoveBossTurret;
+constexpr uint16_t kEscortLane = 1;
+constexpr uint8_t kTypeArmLower = worldv::kTypeArmUpper + 1;
+
+void spawn(CpuState *c, uint8_t type, uint16_t move) {
+  game_call(c, f_0A90_11DC, 0x0A90, 0x11DC, {type, kEscortLane, move});
+}
+
+void start_stage(CpuState *c, uint8_t stage) {
+  const plyv::BossSlot &b = worldv::boss;
+  switch (stage) {
+    case worldv::kStageStars:
+      b.state().set(kStateArmed);
+      worldv::boss_vulnerable.set(0);
+      b.shrink().set(0);
+      boss_arms(c);
+      break;
+    case worldv::kStageNight:
+      b.shrink().set(kFarthest);
+      b.state().set(worldv::kBossStateFar);
+      worldv::boss_vulnerable.set(0);
+      break;
+    case worldv::kStageWater:
+      b.state().set(0);
+      b.y().set(kStartYLow);
+      worldv::boss_vulnerable.set(0);
+      spawn(c, kTypeTurret, kMoveTurret);
+      break;
+    default:
+      b.state().set(0);
+      worldv::boss_vulnerable.set(stage == worldv::kStageSky || stage == worldv::kStageCycle ? 1 : 0);
+      break;
+  }
+}
+
+}  // namespace
+
+void boss_arms(CpuState *c) {
+  spawn(c, worldv::kTypeArmUpper, kMoveArm);
+  spawn(c, kTypeArmLower, kMoveArm);
+}
+
+// A stage index without a row leaves the boss as the Warning left it.
+int f_05FC_000A(CpuState *c) {
+  uint8_t stage = flowv::stage_index.get();
+  if (stage < kBossStages) {
+    const BossStart &r = kBossStart[stage];
+    const plyv::BossSlot &b = worldv::boss;
+    b.life().set(r.life);
+    b.sprite().set(static_cast<uint8_t>(kBossSpriteBase + stage));
+    b.x().set(r.x);
+    b.y().set(kStartY);
+    b.dx().set(r.dx);
+    b.dy().set(r.dy);
+    b.flash().set(0);
+    b.counter().set(0);
+    flowv::game_phase.set(flowv::kPhaseBoss);
+    start_stage(c, stage);
+  }
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
