@@ -117,6 +117,22 @@ int32_t crt_long(CpuState *c, uint16_t off, int32_t a, int32_t b) {
 }  // namespace
 
 int32_t crt_lmul(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLmul, a, b); }
+
+namespace {
+
+// The long shifts take the value in DX:AX and the count in CL.
+int32_t crt_long_shift(CpuState *c, uint16_t off, int32_t v, uint8_t n) {
+  c->ax = lo(v);
+  c->dx = hi(v);
+  c->cx = n;
+  rt_call_far(c, nullptr, kCrtSeg, off, c->cs, 0);
+  return static_cast<int32_t>((uint32_t(c->dx) << 16) | c->ax);
+}
+
+}  // namespace
+
+int32_t crt_lshl(CpuState *c, int32_t v, uint8_t n) { return crt_long_shift(c, kLshl, v, n); }
+int32_t crt_lshr(CpuState *c, int32_t v, uint8_t n) { return crt_long_shift(c, kLshr, v, n); }
 int32_t crt_long_div(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLdiv, a, b); }
 int32_t crt_long_rem(CpuState *c, int32_t a, int32_t b) { return crt_long(c, kLrem, a, b); }
 

@@ -27,6 +27,9 @@ uint16_t crt_dos_allocmem(CpuState *c, uint16_t paras, FarPtr seg_out);
 uint16_t crt_findfirst(CpuState *c, FarPtr path, uint16_t attributes, FarPtr find_data);
 void crt_outp(CpuState *c, uint16_t port, uint8_t value);
 int32_t crt_lmul(CpuState *c, int32_t a, int32_t b);
+// The long shifts left and (arithmetic) right by n; they take registers.
+int32_t crt_lshl(CpuState *c, int32_t v, uint8_t n);
+int32_t crt_lshr(CpuState *c, int32_t v, uint8_t n);
 // The long shift left: the value in DX:AX, the count in CL.
 uint32_t crt_lshl(CpuState *c, uint32_t v, uint8_t count);
 // |v|, with -32768 left as it is.

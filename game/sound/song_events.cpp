@@ -43,7 +43,7 @@ void sequencer_specific(CpuState *c) {
   if (is_fm_event()) {
     uint16_t code = static_cast<uint16_t>(track_peek(kFmEventCodeAt) * 256 + track_peek(kFmEventCodeAt + 1));
     FarPtr payload = far_add(data, kFmEventPayloadAt);
-    game_call(c, nullptr, kMusicCodeSeg, 0x0CBE, {code, payload.off, payload.seg});
+    game_call(c, f_030C_0CBE, kMusicCodeSeg, 0x0CBE, {code, payload.off, payload.seg});
   }
   track_skip(length);
 }

@@ -24,6 +24,11 @@ int f_030C_0475(CpuState *c);  // stop the music
 int f_030C_0537(CpuState *c);  // game timer rate back
 int f_030C_0552(CpuState *c);  // tempo to timer divisor
 int f_030C_05CB(CpuState *c);  // take the next event
+int f_030C_07C4(CpuState *c);  // FM note event
+int f_030C_0835(CpuState *c);  // speaker note event
+int f_030C_0A02(CpuState *c);  // FM channel messages
+int f_030C_0BD9(CpuState *c);  // speaker channel messages
+int f_030C_0CBE(CpuState *c);  // FM sequencer event
 int f_030C_0D5D(CpuState *c);  // meta events, FM and speaker devices
 int f_030C_0F69(CpuState *c);  // SysEx events, FM and speaker devices
 int f_030C_0F95(CpuState *c);  // music tick

@@ -46,8 +46,12 @@ const std::vector<uint8_t> kSongLoops = {0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 
 
 const ImageRow kRows[] = {
     {kImageDataSeg, 0x0048, "music_song", image_u8(5)},
+    {kImageDataSeg, 0x00B4, "fm_pressure_volume", image_u16(1)},
     {kImageDataSeg, 0x00B7, "music_timer_installed", image_u8(0)},
     {kImageDataSeg, 0x00B8, "song_loops", kSongLoops},
+    {kImageDataSeg, 0x00D6, "speaker_note_hz", image_s16s({262, 277, 294, 311, 330, 349, 370, 392, 415, 440, 466, 494})},
+    {kImageDataSeg, 0x00EE, "fm_msg_data_len", image_s16s({2, 2, 2, 2, 1, 1, 2})},
+    {kImageDataSeg, 0x00FC, "speaker_msg_data_len", image_s16s({2, 2, 2, 2, 1, 1, 2})},
     {kImageDataSeg, 0x0B3E, "voice_sizes", voice_size_table()},
     {kImageDataSeg, 0x0B62, "voice_off", image_u8(1)},
     {kImageDataSeg, 0x0BC4, "fm_fnum_table",

@@ -170,4 +170,22 @@ inline GuestU8 song_loop(int n) { return GuestU8{song_loops.at(static_cast<uint3
 constexpr GuestLoc fm_channel_velocities{kFarSeg, 0x4514};
 inline GuestU16 fm_channel_velocity(int v) { return GuestU16{fm_channel_velocities.at(static_cast<uint32_t>(v) * 2)}; }
 
+// Channel messages as the FM and speaker devices take them: kind
+// (status >> 4) & 7, data bytes per kind 0-6 in two copies of one table,
+// the FM handler's and the speaker handler's.
+constexpr int kChannelMsgKinds = 7;
+constexpr GuestArray<GuestU16> fm_msg_data_len{{kDataSeg, 0x00EE}, 2, kChannelMsgKinds};
+constexpr GuestArray<GuestU16> speaker_msg_data_len{{kDataSeg, 0x00FC}, 2, kChannelMsgKinds};
+// Statuses F1h-FEh (kind 7) reach the channel handlers too; both step
+// over them as two bytes.
+constexpr uint8_t kNotAChannelMessage = 7;
+constexpr uint16_t kNotAChannelMessageBytes = 2;
+inline uint16_t channel_msg_bytes(GuestArray<GuestU16> table, uint8_t kind) {
+  return kind == kNotAChannelMessage ? kNotAChannelMessageBytes : table[kind].get();
+}
+// Non-zero: key and channel pressure set the FM voice's volume.
+constexpr GuestU16 fm_pressure_volume{{kDataSeg, 0x00B4}};
+// Speaker frequency in Hz of the semitones of MIDI notes 60 to 71.
+constexpr GuestArray<GuestU16> speaker_note_hz{{kDataSeg, 0x00D6}, 2, kFmSemitones};
+
 }  // namespace sndv

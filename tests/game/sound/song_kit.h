@@ -72,7 +72,7 @@ class SongTest : public testing::Test {
     clock->action = hkit::bios_iret;
     channel = &kit_fake(kChannelSeg, kChannelOff, 1, 0, "channel events");
     channel->action = [this](CpuState *) { log_channel_event(); };
-    fm_event = &kit_fake(0x030C, 0x0CBE, 3, 0, "fm sequencer event");
+    fm_event = &kit_intercept(0x030C, 0x0CBE, 3);
     mpu = &kit_intercept(0x1129, 0x00CF, 1);
     mpu_reset = &kit_intercept(0x1129, 0x0000, 0);
     fm_volume = &kit_intercept(0x1265, 0x02FF, 2);
