@@ -227,7 +227,7 @@ void play_sound_effects(CpuState *c) {
   const GuestU8 flags[] = {flowv::sfx_shot_flag, flowv::sfx_hit_flag, flowv::sfx_pickup_flag};
   const uint16_t effects[] = {flowv::kSfxShot, flowv::kSfxHit, flowv::kSfxPickup};
   for (int i = 0; i < 3; ++i)
-    if (flags[i].get() != 0) game_call(c, nullptr, 0x030C, 0x1511, {effects[i]});
+    if (flags[i].get() != 0) game_call(c, f_030C_1511, 0x030C, 0x1511, {effects[i]});
   for (const GuestU8 &f : flags) f.set(0);
 }
 

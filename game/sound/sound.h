@@ -37,6 +37,7 @@ int f_030C_10F3(CpuState *c);  // MIDI channel messages
 int f_030C_11B8(CpuState *c);  // MIDI meta events
 int f_030C_1388(CpuState *c);  // MIDI SysEx events
 int f_030C_141C(CpuState *c);  // music device set-up
+int f_030C_1511(CpuState *c);  // sound effect
 int f_030C_16AA(CpuState *c);  // load the requested songs
 int f_030C_18E6(CpuState *c);  // Roland display message
 int f_1129_0000(CpuState *c);  // MPU-401 reset

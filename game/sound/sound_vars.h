@@ -188,4 +188,11 @@ constexpr GuestU16 fm_pressure_volume{{kDataSeg, 0x00B4}};
 // Speaker frequency in Hz of the semitones of MIDI notes 60 to 71.
 constexpr GuestArray<GuestU16> speaker_note_hz{{kDataSeg, 0x00D6}, 2, kFmSemitones};
 
+// Sound effects on the MIDI devices: the MT-32's rhythm notes for effects
+// 0 and 1; the SC-55's program, note and velocity for effects 1 and 2.
+constexpr GuestArray<GuestU16> mt32_effect_notes{{kDataSeg, 0x00CC}, 2, 2};
+constexpr GuestArray<GuestU8> sc55_effect_program{{kDataSeg, 0x00D0}, 1, 2};
+constexpr GuestArray<GuestU8> sc55_effect_note{{kDataSeg, 0x00D2}, 1, 2};
+constexpr GuestArray<GuestU8> sc55_effect_velocity{{kDataSeg, 0x00D4}, 1, 2};
+
 }  // namespace sndv
