@@ -33,7 +33,8 @@ void load_timbre(CpuState *c, FarPtr payload) {
   c->sp = static_cast<uint16_t>(c->sp - 2 * kTimbreValues);
   FarPtr values{c->sp, c->ss};
   for (uint16_t i = 0; i < kTimbreValues; ++i)
-    wr16(values.seg, static_cast<uint16_t>(values.off + 2 * i), rd8(payload.seg, static_cast<uint16_t>(payload.off + 1 + i)));
+    wr16(values.seg, static_cast<uint16_t>(values.off + 2 * i),
+         rd8(payload.seg, static_cast<uint16_t>(payload.off + 1 + i)));
   game_call(c, f_1265_022C, 0x1265, 0x022C, {rd8(payload.seg, payload.off), values.off, values.seg});
   c->sp = frame;
 }
@@ -44,8 +45,8 @@ int f_030C_0A02(CpuState *c) {
   uint8_t status = static_cast<uint8_t>(farg16(c, 0));
   uint8_t kind = (status >> 4) & 7, channel = status & 0x0F;
   uint8_t d0 = track_peek(0), d1 = track_peek(1);
-  bool acted = kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure || kind == kChannelPressure ||
-               kind == kPitchBend;
+  bool acted =
+      kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure || kind == kChannelPressure || kind == kPitchBend;
   if (channel < kFmChannels && acted) {
     rt_poll_tick(c, image_addr(kMusicCodeSeg, 0x0A02));
     switch (kind) {

@@ -58,7 +58,8 @@ uint8_t bank_key(CpuState *c, FarPtr file, FarPtr header) {
         uint8_t k = static_cast<uint8_t>(rd8(head.seg, head.off) ^ kSongMagic[0]);
         bool agrees = true;
         for (uint16_t i = 1; i < kMagicBytes; ++i)
-          agrees = agrees && static_cast<uint8_t>(rd8(head.seg, static_cast<uint16_t>(head.off + i)) ^ k) == kSongMagic[i];
+          agrees =
+              agrees && static_cast<uint8_t>(rd8(head.seg, static_cast<uint16_t>(head.off + i)) ^ k) == kSongMagic[i];
         if (agrees) {
           key = k;
           break;

@@ -164,8 +164,8 @@ TEST_F(SongBankTest, SetUpPointsTheHandlersAndPreparesEachDevice) {
       status_reads = 0;
     }
     if (r.mpu)
-      EXPECT_EQ(mpu, (std::vector<std::string>{"256 out 817 255", "256 in 816 255", "256 out 817 63",
-                                               "256 in 816 255"}));
+      EXPECT_EQ(mpu,
+                (std::vector<std::string>{"256 out 817 255", "256 in 816 255", "256 out 817 63", "256 in 816 255"}));
     else
       EXPECT_TRUE(mpu.empty());
 
@@ -198,7 +198,9 @@ TEST_F(SongBankTest, EveryRequestedSongIsItsBankSongUnscrambled) {
 
 TEST_F(SongBankTest, OnlySongNineteenIsReadPastTheOthers) {
   for (uint8_t device : {sndv::kDeviceSpeaker, sndv::kDeviceMt32, sndv::kDeviceSc55}) {
-    const char *bank = device == sndv::kDeviceSpeaker ? "internal.dat" : device == sndv::kDeviceMt32 ? "mt32.dat" : "sc55.dat";
+    const char *bank = device == sndv::kDeviceSpeaker ? "internal.dat"
+                       : device == sndv::kDeviceMt32  ? "mt32.dat"
+                                                      : "sc55.dat";
     SCOPED_TRACE(bank);
     start(device);
     Bytes song = bank_songs(folder->get(bank), kSongBankXor)[19];
@@ -318,8 +320,7 @@ TEST_F(SongBankTest, ThePlayingSongsBlockOutlivesItsReleaseUntilTheMusicStops) {
   EXPECT_GT(heap_block_bytes(playing.seg), 0u);
   // Nothing allocated afterwards takes the playing song's memory.
   uint32_t lo = playing.seg, hi = lo + (songs[12].size() + 15) / 16;
-  for (uint16_t seg; (seg = heap_alloc_paras(256)) != 0;)
-    EXPECT_TRUE(seg + 16u <= lo || seg >= hi) << std::hex << seg;
+  for (uint16_t seg; (seg = heap_alloc_paras(256)) != 0;) EXPECT_TRUE(seg + 16u <= lo || seg >= hi) << std::hex << seg;
   EXPECT_EQ(kit_peek(playing.seg, 0, songs[12].size()), songs[12]);
   kit_call(0x030C, 0x0475);
   EXPECT_EQ(heap_block_bytes(playing.seg), 0u) << "the stop frees it";

@@ -125,10 +125,9 @@ TEST_F(SongChannelTest, SpeakerNotesAndBends) {
     uint16_t hz;
   };
   const Case cases[] = {
-      {2, 0x2000, 60, 262}, {2, 0x2000, 69, 440}, {2, 0x2000, 72, 524}, {2, 0x2000, 48, 131},
-      {2, 0x2000, 12, 16},  {2, 0x2000, 127, 12544}, {2, 0x0000, 60, 233}, {2, 0x1000, 60, 248},
-      {2, 0x3000, 60, 278}, {2, 0x3FFF, 60, 293},  {2, 0x3FFF, 71, 553}, {0, 0x0000, 60, 262},
-      {12, 0x3FFF, 60, 262}, {12, 0x0000, 60, 262},
+      {2, 0x2000, 60, 262},    {2, 0x2000, 69, 440}, {2, 0x2000, 72, 524},  {2, 0x2000, 48, 131},  {2, 0x2000, 12, 16},
+      {2, 0x2000, 127, 12544}, {2, 0x0000, 60, 233}, {2, 0x1000, 60, 248},  {2, 0x3000, 60, 278},  {2, 0x3FFF, 60, 293},
+      {2, 0x3FFF, 71, 553},    {0, 0x0000, 60, 262}, {12, 0x3FFF, 60, 262}, {12, 0x0000, 60, 262},
   };
   for (const Case &k : cases) {
     sndv::fm_bend_range.set(k.range);
@@ -189,7 +188,8 @@ TEST_F(SongChannelTest, SpeakerChannelMessages) {
     EXPECT_EQ(message(kSpeaker, b.status, b.data), 2);
     EXPECT_TRUE(calls.empty());
     for (int v = 0; v < sndv::kFmMelodicVoices; ++v)
-      EXPECT_EQ(sndv::fm_voice_bend[v].get(), v == b.channel ? b.kept : 0) << std::hex << int(b.status) << " voice " << v;
+      EXPECT_EQ(sndv::fm_voice_bend[v].get(), v == b.channel ? b.kept : 0)
+          << std::hex << int(b.status) << " voice " << v;
   }
 }
 
