@@ -123,13 +123,11 @@ TEST_F(GenData, KezDatPartsAndSizes)
     EXPECT_EQ(kez.size(), k.fonts_at + kSmallFont + kLargeFont + kJamoBytes);
     for (size_t i = 0; i < kPaletteBytes; i++)
         EXPECT_LE(kez[i], 60) << "palette byte " << i;
-    std::set<uint8_t> counts(k.counts.begin(), k.counts.end());
-    EXPECT_TRUE(counts.count(0x00));
-    EXPECT_TRUE(counts.count(0x80));
-    EXPECT_EQ(std::count_if(k.counts.begin(), k.counts.end(), [](uint8_t c) { return c > 0x80; }), 1)
-        << "one looping path with steps";
-    EXPECT_GT(k.counts[0] & 0x7F, 0) << "path 0 has steps";
-    EXPECT_EQ(k.counts[0] & 0x80, 0) << "path 0 ends";
+    // Paths 0 and 1 end, 2 and 3 loop; every path has steps.
+    for (int i = 0; i < 4; i++) {
+        EXPECT_GT(k.counts[i] & 0x7F, 0) << "path " << i;
+        EXPECT_EQ((k.counts[i] & 0x80) != 0, i >= 2) << "path " << i;
+    }
 }
 
 // Every glyph differs from every other, and only the space is blank.
@@ -262,29 +260,70 @@ TEST_F(GenData, SpriteSizesFitTheirUses)
 
 // ---- stage.dat ----
 
-TEST_F(GenData, StageScriptsSpawnEnemiesThatLeave)
+struct Cell {
+    int lane, step;
+    uint8_t type, move;
+};
+
+std::vector<Cell> stage_cells(const Bytes &st, int s)
+{
+    std::vector<Cell> cells;
+    for (int lane = 0; lane < 8; lane++)
+        for (int step = 0; step < 256; step++) {
+            size_t at = size_t(s) * 4096 + lane * 512 + step * 2;
+            if (st[at] != 100)
+                cells.push_back({lane, step, st[at], st[at + 1]});
+        }
+    return cells;
+}
+
+// Each stage brings every movement the script can give (15, which has no
+// path record, and the boss's own 18 and 19 aside), every fire pattern of
+// the type table (the turret's type aside) and every drop class.
+TEST_F(GenData, StageScriptsCoverMovementsFirePatternsAndDrops)
 {
     Bytes st = file("stage.dat");
     ASSERT_EQ(st.size(), 6u * 4096);
-    Bytes kez = file("kez.dat");
-    bool path0_loops = kez_paths(kez).counts[0] & 0x80;
-    // Movements after which an enemy leaves the screen or its path by itself.
-    const std::set<int> leaving = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11};
+    const uint8_t fire_pattern[38] = {0, 1, 4, 0, 4, 1, 0, 0, 1, 6, 0, 1, 4, 5, 4, 0, 0, 0, 1,
+                                      1, 0, 1, 4, 0, 4, 1, 2, 1, 1, 3, 3, 3, 7, 9, 10, 10, 14, 7};
+    const std::set<int> all_moves = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17};
+    const std::set<int> all_patterns = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 14};
+    const std::set<int> all_drops = {1, 2, 3, 4, 5};
+    std::set<std::vector<uint8_t>> distinct;
     for (int s = 0; s < 6; s++) {
-        int enemies = 0;
-        for (int lane = 0; lane < 8; lane++)
-            for (int step = 0; step < 256; step++) {
-                size_t at = s * 4096 + lane * 512 + step * 2;
-                uint8_t type = st[at], move = st[at + 1];
-                if (type == 100)
-                    continue;
-                enemies++;
-                EXPECT_LT(type & 0x7F, 38) << s << " " << lane << " " << step;
-                EXPECT_TRUE(leaving.count(move & 0x1F)) << s << " " << lane << " " << step;
-                EXPECT_FALSE((move & 0x1F) == 11 && path0_loops);
-            }
-        EXPECT_GT(enemies, 20) << "stage " << s;
+        std::set<int> moves, patterns, drops;
+        int last_step = 0;
+        for (const Cell &c : stage_cells(st, s)) {
+            ASSERT_LT(c.type, 0x25) << "a script enemy of stage " << s << " is a known type, not the turret";
+            moves.insert(c.move & 0x1F);
+            patterns.insert(fire_pattern[c.type]);
+            if (c.move >> 5)
+                drops.insert(c.move >> 5);
+            last_step = std::max(last_step, c.step);
+        }
+        EXPECT_EQ(moves, all_moves) << "stage " << s;
+        EXPECT_EQ(patterns, all_patterns) << "stage " << s;
+        EXPECT_EQ(drops, all_drops) << "stage " << s;
+        EXPECT_LT(last_step, 240) << "the screen clears before the script ends, stage " << s;
+        distinct.insert(std::vector<uint8_t>(st.begin() + s * 4096, st.begin() + (s + 1) * 4096));
     }
+    EXPECT_EQ(distinct.size(), 6u);
+}
+
+// Enemies on a looping path or homing in stay until something kills them:
+// they take one hit, so the boss is not held off for long.
+TEST_F(GenData, EnemiesThatStayTakeOneHit)
+{
+    Bytes st = file("stage.dat");
+    const uint8_t one_hit[] = {0x00, 0x04, 0x05, 0x06, 0x07, 0x0A, 0x0F, 0x10, 0x11, 0x14, 0x18, 0x19, 0x1A};
+    for (int s = 0; s < 6; s++)
+        for (const Cell &c : stage_cells(st, s)) {
+            int m = c.move & 0x1F;
+            if (m != 9 && m != 13 && m != 14)
+                continue;
+            EXPECT_NE(std::find(std::begin(one_hit), std::end(one_hit), c.type), std::end(one_hit))
+                << "stage " << s << " lane " << c.lane << " step " << c.step;
+        }
 }
 
 // ---- score.dat ----

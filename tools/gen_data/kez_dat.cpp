@@ -47,11 +47,36 @@ Path path_zigzag()
     return p;
 }
 
+// From the top right corner down to the bottom left, then ends.
+Path path_swoop()
+{
+    constexpr int kSteps = 48, kStartX = 330, kStepX = 7, kStartY = 20, kDrop = 160;
+    Path p{kSteps, {}, {}};
+    for (int i = 0; i < kSteps; i++) {
+        p.xs.push_back(kStartX - kStepX * i);
+        p.ys.push_back(kStartY + kDrop * i * i / (kSteps * kSteps));
+    }
+    return p;
+}
+
+constexpr uint8_t kLoopFlag = 0x80;
+
+// Up and down a fixed column across the ship's rows, again and again.
+Path path_bounce()
+{
+    constexpr int kHalf = 16, kX = 250, kTop = 40, kStepY = 7;
+    Path p{uint8_t(kLoopFlag | 2 * kHalf), {}, {}};
+    for (int i = 0; i < 2 * kHalf; i++) {
+        p.xs.push_back(kX);
+        p.ys.push_back(kTop + kStepY * (i < kHalf ? i : 2 * kHalf - 1 - i));
+    }
+    return p;
+}
+
 // A diamond around a fixed point, flown again and again.
 Path path_loop()
 {
     constexpr int kEdgeSteps = 8, kCx = 200, kCy = 100, kRadius = 64;
-    constexpr uint8_t kLoopFlag = 0x80;
     const int corner[5][2] = {{kRadius, 0}, {0, kRadius}, {-kRadius, 0}, {0, -kRadius}, {kRadius, 0}};
     Path p{uint8_t(kLoopFlag | 4 * kEdgeSteps), {}, {}};
     for (int e = 0; e < 4; e++)
@@ -113,13 +138,13 @@ void put32be(Bytes &out, uint32_t v)
     put16be(out, v & 0xFFFF);
 }
 
-// Paths 1 and 2 have no steps (counts 00h and 80h); path 3 loops.
+// Paths 0 and 1 end, 2 and 3 loop.
 Bytes kezdat_build()
 {
     Bytes out = palette_build();
     put_path(out, path_zigzag());
-    put_path(out, Path{0x00, {}, {}});
-    put_path(out, Path{0x80, {}, {}});
+    put_path(out, path_swoop());
+    put_path(out, path_bounce());
     put_path(out, path_loop());
     append(out, font_small());
     append(out, font_large());
