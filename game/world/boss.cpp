@@ -33,6 +33,14 @@ constexpr uint16_t kMoveArm = worldv::kMoveBossArm, kMoveTurret = worldv::kMoveB
 constexpr uint16_t kEscortLane = 1;
 constexpr uint8_t kTypeArmLower = worldv::kTypeArmUpper + 1;
 
+// The boss bounces inside this band whatever the clip says.
+constexpr int16_t kBandBottom = 200;
+// The ram asks for the pixel test.
+constexpr uint16_t kRamExact = 4;
+
+int16_t s16(int v) { return static_cast<int16_t>(v); }
+uint16_t w16(int v) { return static_cast<uint16_t>(v); }
+
 void spawn(CpuState *c, uint8_t type, uint16_t move) {
   game_call(c, f_0A90_11DC, 0x0A90, 0x11DC, {type, kEscortLane, move});
 }
@@ -64,6 +72,33 @@ void start_stage(CpuState *c, uint8_t stage) {
   }
 }
 
+// The boss is not held inside the band: it may pass the edge by one step
+// before it turns.
+void move_and_bounce(const BossFrame &f) {
+  const plyv::BossSlot &b = worldv::boss;
+  b.x().set(s16(b.x().get() + b.dx().get()));
+  b.y().set(s16(b.y().get() + b.dy().get()));
+  b.counter().set(static_cast<uint8_t>(b.counter().get() + 1));
+  int16_t y = b.y().get(), dy = b.dy().get();
+  if ((dy < 0 && y < f.hh) || (dy > 0 && y > kBandBottom - f.hh)) b.dy().set(s16(-dy));
+}
+
+// The boss rams the ship only while both are in the fight and the boss is
+// near; the ram costs the boss no life, it only flashes and scores.
+void ram_test(CpuState *c) {
+  const plyv::BossSlot &b = worldv::boss;
+  int16_t shield = plyv::player_shield.get();
+  if (shield <= 0 || shield >= plyv::kShieldFalling || b.life().get() >= worldv::kBossLifeFightEnd ||
+      b.state().get() >= worldv::kBossStateFar)
+    return;
+  game_call(c, f_0000_2BB0, 0x0000, 0x2BB0,
+            {plyv::player_sprite.get(), b.sprite().get(), w16(plyv::player_x.get()), w16(plyv::player_y.get()),
+             w16(b.x().get()), w16(b.y().get()), kRamExact});
+  if (c->ax == 0) return;
+  game_call(c, f_0D81_0562, 0x0D81, 0x0562);
+  game_call(c, f_05FC_156C, kSeg, 0x156C);
+}
+
 }  // namespace
 
 void boss_arms(CpuState *c) {
@@ -87,6 +122,26 @@ int f_05FC_000A(CpuState *c) {
     b.counter().set(0);
     flowv::game_phase.set(flowv::kPhaseBoss);
     start_stage(c, stage);
+  }
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
+
+int f_05FC_025C(CpuState *c) {
+  const plyv::BossSlot &b = worldv::boss;
+  uint8_t sprite = b.sprite().get();
+  BossFrame f;
+  f.hw = s16(sysv::sprite_width(sprite) / 2);
+  f.hh = s16(sysv::sprite_height(sprite) / 2);
+  f.left = s16(b.x().get() - f.hw);
+  f.page = sysv::draw_page.get();
+  int16_t life = b.life().get();
+  if (life > worldv::kBossLifeFightEnd) {
+    game_call(c, nullptr, kSeg, 0x0F08);
+  } else if (life != plyv::kLifeFree) {
+    move_and_bounce(f);
+    boss_behave(c, f);
+    ram_test(c);
   }
   c->sp = static_cast<uint16_t>(c->sp + 4);
   return 0;

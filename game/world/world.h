@@ -4,6 +4,7 @@
 
 int f_04A4_0104(CpuState *c);  // draw the stage background
 int f_05FC_000A(CpuState *c);  // boss set-up for the stage
+int f_05FC_025C(CpuState *c);  // boss update
 int f_05FC_1360(CpuState *c);  // move the effects, free the spent ones
 int f_05FC_141F(CpuState *c);  // free every effect
 int f_05FC_1451(CpuState *c);  // lowest free effect slot
@@ -26,3 +27,13 @@ void enemy_engage(CpuState *c, int e);
 
 // A new pair of boss arms, the upper one first.
 void boss_arms(CpuState *c);
+
+// What the boss update hands the stage's behaviour: the sprite's half
+// sizes, the left edge from before this frame's move (several volleys
+// start there) and the page that was being drawn.
+struct BossFrame {
+  int16_t hw, hh, left;
+  uint16_t page;
+};
+// The behaviour of the current stage's boss, after its move.
+void boss_behave(CpuState *c, const BossFrame &f);

@@ -117,3 +117,120 @@ TEST_F(BossTest, HitScoresFlashesAndStartsTheDying) {
 }
 
 }  // namespace
+
+namespace {
+
+void update() { kit_call(kSeg, 0x025C); }
+
+// A boss with no behaviour (stage index 6) at the given place and speed.
+const plyv::BossSlot &plain_boss(int16_t x, int16_t y, int16_t dx, int16_t dy, int16_t life = 100) {
+  flowv::stage_index.set(6);
+  const plyv::BossSlot &b = worldv::boss;
+  b.life().set(life);
+  b.sprite().set(0x10);
+  b.state().set(0);
+  b.counter().set(0);
+  b.flash().set(0);
+  b.x().set(x);
+  b.y().set(y);
+  b.dx().set(dx);
+  b.dy().set(dy);
+  return b;
+}
+
+TEST_F(BossTest, AnAbsentBossIsLeftAlone) {
+  const plyv::BossSlot &b = plain_boss(200, 100, -2, 3, 0);
+  flowv::stage_index.set(0);
+  collide_->ax = 1;
+  update();
+  EXPECT_EQ(b.x().get(), 200);
+  EXPECT_EQ(b.y().get(), 100);
+  EXPECT_EQ(b.counter().get(), 0);
+  EXPECT_TRUE(collide_->calls.empty());
+  EXPECT_TRUE(bullets_->calls.empty());
+}
+
+TEST_F(BossTest, ADyingBossOnlyTakesItsDyingStep) {
+  KitFake &dying = kit_intercept(kSeg, 0x0F08, 0);
+  const plyv::BossSlot &b = plain_boss(200, 100, -1, 2, 1210);
+  flowv::stage_index.set(0);
+  b.counter().set(6);
+  collide_->ax = 1;
+  update();
+  EXPECT_EQ(dying.calls.size(), 1u);
+  EXPECT_EQ(b.x().get(), 200);
+  EXPECT_EQ(b.y().get(), 100);
+  EXPECT_EQ(b.counter().get(), 6);
+  EXPECT_TRUE(collide_->calls.empty());
+  EXPECT_TRUE(bullets_->calls.empty()) << "no behaviour";
+}
+
+TEST_F(BossTest, MovesCountsAndBouncesInsideTheFixedBand) {
+  struct Case {
+    int16_t y, dy, y_after, dy_after;
+  };
+  // Half height 32: the band is 32..168.
+  const Case cases[] = {
+      {35, -3, 32, -3},  {34, -3, 31, 3},   {-10, -3, -13, 3}, {-10, 3, -7, 3}, {165, 3, 168, 3},
+      {166, 3, 169, -3}, {250, -3, 247, -3}, {20, 0, 20, 0},    {100, 16, 116, 16},
+  };
+  sysv::clip_y_max.set(150);
+  for (const Case &k : cases) {
+    const plyv::BossSlot &b = plain_boss(300, k.y, -7, k.dy);
+    b.counter().set(255);
+    update();
+    EXPECT_EQ(b.x().get(), 293);
+    EXPECT_EQ(b.y().get(), k.y_after) << k.y << " " << k.dy;
+    EXPECT_EQ(b.dy().get(), k.dy_after) << k.y << " " << k.dy;
+    EXPECT_EQ(b.counter().get(), 0) << "wraps";
+  }
+}
+
+TEST_F(BossTest, TheRamHitsTheShipThenScoresAndFlashesWithoutCostingLife) {
+  struct Case {
+    const char *what;
+    int16_t shield, life;
+    uint8_t state;
+    bool tested;
+  };
+  const Case cases[] = {
+      {"in the fight", 5, 100, 0, true},      {"state 3", 5, 100, 3, true},
+      {"far off", 5, 100, 4, false},          {"no shield left", 0, 100, 0, false},
+      {"ship falling apart", 1200, 100, 0, false}, {"shield 1199", 1199, 100, 0, true},
+      {"life 1200", 5, 1200, 0, false},       {"life 1199", 5, 1199, 0, true},
+  };
+  uint32_t score_at_ship_hit = 0;
+  ship_hit_->action = [&](CpuState *) { score_at_ship_hit = flowv::score.get(); };
+  for (const Case &k : cases) {
+    collide_->calls.clear();
+    ship_hit_->calls.clear();
+    flowv::score.set(0);
+    plyv::player_shield.set(k.shield);
+    const plyv::BossSlot &b = plain_boss(100, 90, -2, 1, k.life);
+    b.state().set(k.state);
+    collide_->ax = 1;
+    update();
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(collide_->calls.size(), k.tested ? 1u : 0u);
+    EXPECT_EQ(ship_hit_->calls.size(), k.tested ? 1u : 0u);
+    EXPECT_EQ(flowv::score.get(), k.tested ? 100u : 0u);
+    EXPECT_EQ(b.flash().get(), k.tested ? 1 : 0);
+    EXPECT_EQ(b.life().get(), k.life);
+    if (k.tested) {
+      EXPECT_EQ(score_at_ship_hit, 0u) << "the ship is hit first";
+      const std::vector<uint16_t> args = {boss_kit::kShipSprite, 0x10, 60, 100, 98, 91, 4};
+      EXPECT_EQ(collide_->calls[0].args, args) << "ship first, the boss at its moved place, pixel test";
+    }
+  }
+}
+
+TEST_F(BossTest, NoRamWithoutATouch) {
+  const plyv::BossSlot &b = plain_boss(100, 90, -2, 1);
+  update();
+  EXPECT_EQ(collide_->calls.size(), 1u);
+  EXPECT_TRUE(ship_hit_->calls.empty());
+  EXPECT_EQ(flowv::score.get(), 0u);
+  EXPECT_EQ(b.flash().get(), 0);
+}
+
+}  // namespace

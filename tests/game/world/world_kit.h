@@ -7,6 +7,7 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "game/flow/flow_vars.h"
 #include "game/player/player_vars.h"
@@ -34,6 +35,10 @@ class ScriptedRand {
   }
   void script(std::initializer_list<uint16_t> values) {
     values_.assign(values);
+    fake_->calls.clear();
+  }
+  void script(const std::vector<uint16_t> &values) {
+    values_.assign(values.begin(), values.end());
     fake_->calls.clear();
   }
   size_t draws() const { return fake_->calls.size(); }
