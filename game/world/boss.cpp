@@ -16,7 +16,7 @@ constexpr uint16_t kSeg = 0x05FC;
 struct BossStart {
   int16_t life, x, dx, dy;
 };
-// One row per stage index; the rest of each stage's start is in boss_start.
+// One row per stage index; the rest of each stage's start is in start_stage.
 constexpr BossStart kBossStart[] = {
     {240, 380, -1, -1}, {220, 380, -1, 1}, {200, 264, 0, 3}, {180, 380, -3, 2}, {340, 410, -10, 0}, {200, 380, -1, 5},
 };
@@ -137,7 +137,7 @@ int f_05FC_025C(CpuState *c) {
   f.page = sysv::draw_page.get();
   int16_t life = b.life().get();
   if (life > worldv::kBossLifeFightEnd) {
-    game_call(c, nullptr, kSeg, 0x0F08);
+    game_call(c, f_05FC_0F08, kSeg, 0x0F08);
   } else if (life != plyv::kLifeFree) {
     move_and_bounce(f);
     boss_behave(c, f);

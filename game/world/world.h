@@ -5,6 +5,7 @@
 int f_04A4_0104(CpuState *c);  // draw the stage background
 int f_05FC_000A(CpuState *c);  // boss set-up for the stage
 int f_05FC_025C(CpuState *c);  // boss update
+int f_05FC_0F08(CpuState *c);  // one step of the dying boss
 int f_05FC_1360(CpuState *c);  // move the effects, free the spent ones
 int f_05FC_141F(CpuState *c);  // free every effect
 int f_05FC_1451(CpuState *c);  // lowest free effect slot
