@@ -24,8 +24,6 @@ constexpr int kBossStages = sizeof kBossStart / sizeof kBossStart[0];
 
 constexpr uint8_t kBossSpriteBase = 0x10;
 constexpr int16_t kStartY = 100, kStartYLow = 60;
-// The stage-index-2 boss starts at the far end of its approach.
-constexpr uint8_t kFarthest = 16;
 constexpr uint8_t kStateArmed = 1;
 
 constexpr uint8_t kTypeTurret = worldv::kTypeTurret;
@@ -55,7 +53,7 @@ void start_stage(CpuState *c, uint8_t stage) {
       boss_arms(c);
       break;
     case worldv::kStageNight:
-      b.shrink().set(kFarthest);
+      b.shrink().set(worldv::kBossFarthest);
       b.state().set(worldv::kBossStateFar);
       worldv::boss_vulnerable.set(0);
       break;

@@ -115,7 +115,7 @@ void behave_stars(CpuState *c, const BossFrame &f) {
 }
 
 constexpr uint8_t kStateAttack = 0, kStateRecede = 5;
-constexpr uint8_t kNearest = 1, kFarthest = 16;
+constexpr uint8_t kNearest = 1;
 
 // Comes near, fans, and draws back into the distance, over and over.
 void behave_night(CpuState *c) {
@@ -137,7 +137,7 @@ void behave_night(CpuState *c) {
       }
       break;
     case kStateRecede:
-      if (b.shrink().get() == kFarthest)
+      if (b.shrink().get() == worldv::kBossFarthest)
         set_state(worldv::kBossStateFar);
       else
         b.shrink().set(static_cast<uint8_t>(b.shrink().get() + 1));

@@ -27,6 +27,8 @@ constexpr int kMoveDropShift = 5;
 
 // The boss is drawn scaled down by `shrink` from this state on.
 constexpr uint8_t kBossStateFar = 4;
+// The stage-index-2 boss's `shrink` at the far end of its approach.
+constexpr uint8_t kBossFarthest = 16;
 // Above this the boss is dying: no hit reaches it and it does not ram.
 constexpr int16_t kBossLifeFightEnd = 1200;
 // Non-zero while the boss's weak point takes damage.
