@@ -75,7 +75,7 @@ void update_world(CpuState *c) {
   // The ship takes no input while the stage is cleared or the game is over.
   if (!phase_is(flowv::kPhaseStageClear) && !phase_is(flowv::kPhaseGameOver))
     game_call(c, f_0D81_00CE, 0x0D81, 0x00CE);
-  game_call(c, nullptr, 0x078E, 0x0E6F);  // shots and specials
+  game_call(c, f_078E_0E6F, 0x078E, 0x0E6F);
   game_call(c, f_078E_2619, 0x078E, 0x2619);
   game_call(c, f_05FC_1360, 0x05FC, 0x1360);
   plyv::player_frame_count.set(static_cast<uint8_t>(plyv::player_frame_count.get() + 1));
@@ -201,7 +201,7 @@ void warning(CpuState *c) {
   text16_at(c, kWarningX, kPhaseTextY, "Warning !!!");
   if (sndv::music_playing.get() != 0) return;
   start_song(c, kSongBoss);
-  game_call(c, nullptr, 0x05FC, 0x000A);  // boss set-up
+  game_call(c, f_05FC_000A, 0x05FC, 0x000A);
 }
 
 void phase_work(CpuState *c, uint16_t *shrink) {
