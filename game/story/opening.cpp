@@ -1,6 +1,5 @@
 // The opening: two logos with their jingles and the spoken logo, the story
 // typed out over its pictures with four songs, and the fighter's launch.
-#include "game/crt_calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/story/scene_calls.h"
@@ -14,7 +13,6 @@ namespace {
 constexpr uint16_t kStorySeg = 0x0FD8;
 constexpr uint32_t kOpeningAt = image_addr(kStorySeg, 0x000E);
 
-constexpr uint16_t kTextColour = 0x001F;
 constexpr uint8_t kScanEsc = 0x01, kScanSpace = 0x39;
 
 constexpr int16_t kCentreX = 160, kCentreY = 100;
@@ -22,7 +20,6 @@ constexpr int16_t kMargin = 16;
 constexpr int16_t kStoryRow = 92, kPictureTextRow = 111, kDissolveTextRow = 100;
 constexpr int16_t kCardPictureRow = 47;
 constexpr int16_t kScreenBottom = 200;
-constexpr int16_t kCharsPerScreenLine = 40, kCharWidth = 8;
 
 constexpr uint8_t kSongLogo1 = 12, kSongLogo2 = 19, kSongStory = 13, kSongLaunch = 16;
 constexpr uint8_t kSongsStory[] = {13, 14, 15};
@@ -43,27 +40,6 @@ constexpr uint16_t kBurstFrames = 20;
 constexpr uint16_t kFirstShrink = 2, kLastShrink = 31;
 
 // --- resources ---
-
-void release_all(CpuState *c) { game_call(c, f_04A4_11C6, 0x04A4, 0x11C6); }
-void release_sprites(CpuState *c) { game_call(c, f_04A4_11DF, 0x04A4, 0x11DF); }
-void load_sprites(CpuState *c) { game_call(c, f_116B_05F9, 0x116B, 0x05F9); }
-void load_songs(CpuState *c) { game_call(c, f_030C_16AA, 0x030C, 0x16AA); }
-
-void want_song(int n) { GuestU8{sndv::song_wanted.at(static_cast<uint32_t>(n))}.set(1); }
-void want_sprite(int id) { sysv::sprite_wanted_flag(id).set(1); }
-void want_sprites(CpuState *c, int first, uint16_t count) {
-  crt_fmemset(c, sysv::sprite_wanted.at(static_cast<uint32_t>(first)).ptr(), 1, count);
-}
-
-void start_song(CpuState *c) { game_call(c, f_030C_002C, 0x030C, 0x002C); }
-void play_song(CpuState *c, uint8_t n) {
-  sndv::music_song.set(n);
-  start_song(c);
-}
-void play_next_song(CpuState *c) {
-  sndv::music_song.set(static_cast<uint8_t>(sndv::music_song.get() + 1));
-  start_song(c);
-}
 
 void wait_song_end(CpuState *c) {
   while (sndv::music_playing.get() != 0) rt_poll_tick(c, kOpeningAt);
@@ -90,15 +66,11 @@ void draw_backdrop(CpuState *c, int id) { story::draw_sprite_id(c, story::kBlitS
 int16_t row_above(int16_t base, int id) { return static_cast<int16_t>(base - story::half_height(id)); }
 
 uint16_t type(CpuState *c, int16_t x, int16_t y, int text) {
-  FarPtr t = storyv::intro_text(text).get();
-  game_call(c, f_0FD8_0960, kStorySeg, 0x0960,
-            {static_cast<uint16_t>(x), static_cast<uint16_t>(y), kTextColour, t.off, t.seg});
-  return c->ax;
+  return story::type_text(c, x, y, storyv::intro_text(text).get());
 }
 
 uint16_t type_centred(CpuState *c, int16_t y, int text) {
-  uint16_t len = crt_fstrlen(c, storyv::intro_text(text).get());
-  return type(c, static_cast<int16_t>((kCharsPerScreenLine - len) * (kCharWidth / 2)), y, text);
+  return type(c, story::centred_x(c, storyv::intro_text(text).get()), y, text);
 }
 
 uint8_t card(CpuState *c, int id, int text) {
@@ -110,36 +82,36 @@ uint8_t card(CpuState *c, int id, int text) {
 // --- the sequence ---
 
 void logos(CpuState *c) {
-  release_all(c);
-  want_song(kSongLogo1);
-  want_song(kSongLogo2);
-  load_songs(c);
-  want_sprite(kLogo1);
-  want_sprite(kLogo2);
-  load_sprites(c);
+  story::release_all(c);
+  story::want_song(kSongLogo1);
+  story::want_song(kSongLogo2);
+  story::load_songs(c);
+  story::want_sprite(kLogo1);
+  story::want_sprite(kLogo2);
+  story::load_sprites(c);
   draw_logo(c, kLogo1);
   story::show_page(c);
-  play_song(c, kSongLogo1);
+  story::play_song(c, kSongLogo1);
   story::fade_in(c);
   wait_song_end(c);
   say_logo(c);
   story::fade_out(c);
   draw_logo(c, kLogo2);
-  play_song(c, kSongLogo2);
+  story::play_song(c, kSongLogo2);
   story::fade_in(c);
   wait_song_end(c);
   story::fade_out(c);
 }
 
 void prepare_story(CpuState *c) {
-  release_all(c);
-  want_sprites(c, kFirstStoryPicture, kStoryPictureCount);
-  load_sprites(c);
-  for (uint8_t n : kSongsStory) want_song(n);
-  load_songs(c);
+  story::release_all(c);
+  story::want_sprites(c, kFirstStoryPicture, kStoryPictureCount);
+  story::load_sprites(c);
+  for (uint8_t n : kSongsStory) story::want_song(n);
+  story::load_songs(c);
   story::clear_page(c);
   story::fade_in(c);
-  play_song(c, kSongStory);
+  story::play_song(c, kSongStory);
 }
 
 // A scene over a backdrop: the picture drawn over it, then the scene opens.
@@ -177,7 +149,7 @@ bool tell_story(CpuState *c) {
   story::fade_in(c);
 
   if (type_centred(c, kStoryRow, 2)) return false;
-  play_next_song(c);
+  story::play_next_song(c);
   story::scene_close(c);
 
   story::draw_sprite_id(c, story::kBlitSprite, kCentreX, story::half_height(kOpeningPicture), kOpeningPicture);
@@ -199,16 +171,16 @@ bool tell_story(CpuState *c) {
   story::fade_in(c);
   if (type(c, kMargin, kStoryRow, 9)) return false;
   // The story songs stay: the last one may still be playing.
-  release_sprites(c);
-  want_sprite(kCardFirst);
-  load_sprites(c);
+  story::release_sprites(c);
+  story::want_sprite(kCardFirst);
+  story::load_sprites(c);
 
   if (card(c, kCardFirst, 10)) return false;
-  release_all(c);
-  want_song(kSongLaunch);
-  load_songs(c);
-  want_sprites(c, kFirstLaunchSprite, kLaunchSpriteCount);
-  load_sprites(c);
+  story::release_all(c);
+  story::want_song(kSongLaunch);
+  story::load_songs(c);
+  story::want_sprites(c, kFirstLaunchSprite, kLaunchSpriteCount);
+  story::load_sprites(c);
 
   if (card(c, kCardSecond, 11)) return false;
   return card(c, kCardLast, 12) == 0;
@@ -216,11 +188,7 @@ bool tell_story(CpuState *c) {
 
 // One launch frame: drawn into the hidden page, shown, pages swapped, then
 // the frame waits for the game clock.
-void end_frame(CpuState *c) {
-  story::show_page(c);
-  story::swap_pages(c);
-  timer_frame_wait(c, kOpeningAt);
-}
+void end_frame(CpuState *c) { story::end_frame(c, kOpeningAt); }
 
 bool escape_held() { return sysv::last_scancode.get() == kScanEsc; }
 bool space_held() { return sysv::last_scancode.get() == kScanSpace; }
@@ -325,11 +293,9 @@ int f_0FD8_0C75(CpuState *c) {
   FarPtr text{farg16(c, 1), farg16(c, 2)};
   story::scene_close(c);
   story::draw_sprite_id(c, story::kBlitSprite, kCentreX, kCardPictureRow, id);
-  if (id != kCardLast) play_next_song(c);
+  if (id != kCardLast) story::play_next_song(c);
   story::scene_open(c);
-  game_call(c, f_0FD8_0960, kStorySeg, 0x0960,
-            {static_cast<uint16_t>(kMargin), static_cast<uint16_t>(kPictureTextRow), kTextColour, text.off, text.seg});
-  c->ax = c->ax != 0 ? 1 : 0;
+  c->ax = story::type_text(c, kMargin, kPictureTextRow, text) != 0 ? 1 : 0;
   c->sp = static_cast<uint16_t>(c->sp + 4);
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "game/story/scene_calls.h"
 
+#include "game/crt_calls.h"
+#include "game/sound/sound.h"
+#include "game/sound/sound_vars.h"
 #include "game/story/story.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
@@ -12,6 +15,8 @@ constexpr uint16_t kPagesSeg = 0x04A4;
 constexpr uint16_t kShowPage = 0x070C;
 constexpr uint16_t kFadeUp = 0, kFadeDown = 1;
 constexpr uint16_t kBlack = 0;
+constexpr int16_t kScreenCentreX = 160, kScreenCentreY = 100;
+constexpr int16_t kCharsPerLine = 40, kHalfCharWidth = 4;
 
 uint16_t u16(int16_t v) { return static_cast<uint16_t>(v); }
 
@@ -50,6 +55,42 @@ uint16_t pause(CpuState *c, uint16_t units) {
 
 void scene_close(CpuState *c) { game_call(c, f_0FD8_0C1B, 0x0FD8, 0x0C1B); }
 void scene_open(CpuState *c) { game_call(c, f_0FD8_0C4E, 0x0FD8, 0x0C4E); }
+
+void picture_scene(CpuState *c, int id) {
+  game_call(c, f_0EFF_0C27, 0x0EFF, 0x0C27, {u16(kScreenCentreX), u16(kScreenCentreY), static_cast<uint16_t>(id)});
+}
+
+void end_frame(CpuState *c, uint32_t at) {
+  show_page(c);
+  swap_pages(c);
+  timer_frame_wait(c, at);
+}
+
+uint16_t type_text(CpuState *c, int16_t x, int16_t y, FarPtr text) {
+  game_call(c, f_0FD8_0960, 0x0FD8, 0x0960, {u16(x), u16(y), kTextColour, text.off, text.seg});
+  return c->ax;
+}
+
+int16_t centred_x(CpuState *c, FarPtr text) {
+  return static_cast<int16_t>((kCharsPerLine - crt_fstrlen(c, text)) * kHalfCharWidth);
+}
+
+void release_all(CpuState *c) { game_call(c, f_04A4_11C6, 0x04A4, 0x11C6); }
+void release_sprites(CpuState *c) { game_call(c, f_04A4_11DF, 0x04A4, 0x11DF); }
+void load_sprites(CpuState *c) { game_call(c, f_116B_05F9, 0x116B, 0x05F9); }
+void load_songs(CpuState *c) { game_call(c, f_030C_16AA, kMusicCodeSeg, 0x16AA); }
+
+void want_song(int n) { GuestU8{sndv::song_wanted.at(static_cast<uint32_t>(n))}.set(1); }
+void want_sprite(int id) { sysv::sprite_wanted_flag(id).set(1); }
+void want_sprites(CpuState *c, int first, uint16_t count) {
+  crt_fmemset(c, sysv::sprite_wanted.at(static_cast<uint32_t>(first)).ptr(), 1, count);
+}
+
+void play_song(CpuState *c, uint8_t n) {
+  sndv::music_song.set(n);
+  game_call(c, f_030C_002C, kMusicCodeSeg, 0x002C);
+}
+void play_next_song(CpuState *c) { play_song(c, static_cast<uint8_t>(sndv::music_song.get() + 1)); }
 
 int16_t half_width(int id) { return static_cast<int16_t>(sysv::sprite_width(id) >> 1); }
 int16_t half_height(int id) { return static_cast<int16_t>(sysv::sprite_height(id) >> 1); }

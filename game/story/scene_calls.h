@@ -36,6 +36,33 @@ void fade_out(CpuState *c);
 uint16_t pause(CpuState *c, uint16_t units);
 void scene_close(CpuState *c);
 void scene_open(CpuState *c);
+// Paints the picture on the backdrop page, closes the scene and opens it
+// on the picture, centred on the screen; the draw page is then the hidden one.
+void picture_scene(CpuState *c, int id);
+// Shows the finished hidden page, draws into the other one next and waits
+// for the game clock to release the next frame.
+void end_frame(CpuState *c, uint32_t at);
+
+// The text colour of every story text: white, clear glyph background.
+constexpr uint16_t kTextColour = 0x001F;
+// Types a text from (x, y), x also the left margin; 1 when the viewer cut
+// the text short.
+uint16_t type_text(CpuState *c, int16_t x, int16_t y, FarPtr text);
+// The left margin that centres a one-line text of 8-pixel characters.
+int16_t centred_x(CpuState *c, FarPtr text);
+
+// Sprites and songs: everything loaded is freed and every request cleared;
+// then the requested ones are loaded.
+void release_all(CpuState *c);
+void release_sprites(CpuState *c);
+void want_song(int n);
+void want_sprite(int id);
+void want_sprites(CpuState *c, int first, uint16_t count);
+void load_songs(CpuState *c);
+void load_sprites(CpuState *c);
+// Starts the song in music_song, after setting it to n.
+void play_song(CpuState *c, uint8_t n);
+void play_next_song(CpuState *c);
 
 int16_t half_width(int id);
 int16_t half_height(int id);

@@ -1,8 +1,12 @@
 // Initialised data of the story sequences in the built-in image: the
-// opening's texts and the table of far pointers to them. The words are
-// stand-ins; each text keeps the length and line layout the typewriter
-// lays out (lines of 36 characters filled with blanks, no word across a
-// line end), so the timing and the places on screen are those of the game.
+// opening's and the ending's texts with the tables of far pointers to them,
+// and the staff roll. The words of the stories are stand-ins; each text
+// keeps the length and line layout the typewriter lays out (the opening's
+// lines of 36 characters, the ending's of 40, filled with blanks, no word
+// across a line end), so the timing and the places on screen are those of
+// the game. So do the roll's rows that stand for people and firms.
+#include <string>
+
 #include "game/image_tables.h"
 #include "game/story/story_vars.h"
 
@@ -13,17 +17,94 @@ constexpr uint16_t kAbsDataSeg = 0x22DF;
 
 constexpr uint16_t kTextOffsets[storyv::kIntroTextCount] = {0x1F1F, 0x1952, 0x1F29, 0x1E1B, 0x1B5F, 0x1D5F, 0x1E63,
                                                             0x1AB4, 0x1E9F, 0x1ECC, 0x1DC0, 0x1CEB, 0x1C74};
+constexpr uint16_t kEndingTextOffsets[storyv::kEndingTextCount] = {0x1EF8, 0x1BFB, 0x1A05, 0x1F33};
 
-std::vector<uint8_t> text_pointers() {
+template <size_t N>
+std::vector<uint8_t> text_pointers(const uint16_t (&offsets)[N]) {
   std::vector<uint8_t> bytes;
-  for (uint16_t off : kTextOffsets)
+  for (uint16_t off : offsets)
     for (uint16_t word : {off, kAbsDataSeg})
       for (uint8_t b : image_u16(word)) bytes.push_back(b);
   return bytes;
 }
 
+// Roll colours by the kind of row.
+constexpr uint8_t kHeading = 0x4F, kRole = 0x03, kMaker = 0x8F, kPerson = 0x1F, kBlank = 0x00;
+
+struct RollRow {
+  const char *text;
+  uint8_t colour;
+};
+
+// A blank row is one blank drawn in the background's colour.
+const RollRow kStaffRoll[storyv::kRollRows] = {
+    {"STAFF", kHeading},
+    {" ", kBlank},
+    {"DIRECTOR", kRole},
+    {"VARNO KELDT", kMaker},
+    {"SUB DIRECTOR", kRole},
+    {"NAME 05", kPerson},
+    {"PROGRAMMER", kRole},
+    {"NAME 07", kPerson},
+    {"GRAPHIC DESIGNER", kRole},
+    {"NAME 09", kPerson},
+    {"MUSIC COMPOSER", kRole},
+    {"NAME 11", kPerson},
+    {"NAME 12", kPerson},
+    {"MUSIC ARRANGER", kRole},
+    {"NAME 14", kPerson},
+    {"STORY", kRole},
+    {"NAME 16", kPerson},
+    {"DEMO STORY", kRole},
+    {"NAME 18", kPerson},
+    {"TECHNICAL SUPPORT", kRole},
+    {"NAME 20", kPerson},
+    {"STAGE EDIT", kRole},
+    {"NAME 22", kPerson},
+    {"NAME 23", kPerson},
+    {"INSTALL PROGRAM", kRole},
+    {"NAME 25", kPerson},
+    {"TEST PLAYER", kRole},
+    {"NAME 27", kPerson},
+    {"NAME 28", kPerson},
+    {"NAME 29", kPerson},
+    {"COOK", kRole},
+    {"NAME 31", kPerson},
+    {"USER SUPPORT", kRole},
+    {"NAME 33", kPerson},
+    {"NAME 34", kPerson},
+    {"NAME 35", kPerson},
+    {" ", kBlank},
+    {"SPECIAL THANKS", kRole},
+    {"NAME 38", kPerson},
+    {"NAME 39", kPerson},
+    {"THANKS LINE, A GROUP OF FIRMS", kPerson},
+    {" ", kBlank},
+    {"VARNO  KELDT  1992", kMaker},
+    {"PRESENT", kMaker},
+    {" ", kBlank},
+    {"DEDICATION, FIRST LINE...............", kPerson},
+    {"DEDICATION, SECOND LINE.............", kPerson},
+    {"DEDICATION, THIRD LINE...............", kPerson},
+    {" ", kBlank},
+    {" ", kBlank},
+    {"THE  END", kRole},
+};
+
+// Each row's text, zeros behind it up to its colour byte.
+std::vector<uint8_t> staff_roll() {
+  std::vector<uint8_t> bytes;
+  for (const RollRow &row : kStaffRoll) {
+    std::string text(row.text);
+    text.resize(storyv::kRollTextBytes, '\0');
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(row.colour);
+  }
+  return bytes;
+}
+
 const ImageRow kRows[] = {
-    {kImageDataSeg, storyv::intro_texts.loc.off, "intro_texts", text_pointers()},
+    {kImageDataSeg, storyv::intro_texts.loc.off, "intro_texts", text_pointers(kTextOffsets)},
     {kImageDataSeg, kTextOffsets[0], "intro_t0", image_text("Year 0000")},
     {kImageDataSeg, kTextOffsets[1], "intro_t1",
      image_text("Text one, line one.                 "
@@ -74,6 +155,19 @@ const ImageRow kRows[] = {
                 "Text twelve: KEZ TORVIN, line two.  "
                 "Text twelve, line three.            "
                 "Text end..")},
+    {kImageDataSeg, storyv::ending_texts.loc.off, "ending_texts", text_pointers(kEndingTextOffsets)},
+    {kImageDataSeg, kEndingTextOffsets[0], "ending_e0", image_text("Ending text zero, one centred line....")},
+    {kImageDataSeg, kEndingTextOffsets[1], "ending_e1",
+     image_text("Ending text one, line one.              "
+                "Ending text one, line two.              "
+                "Ending text one, line three.............")},
+    {kImageDataSeg, kEndingTextOffsets[2], "ending_e2",
+     image_text("Text two KEZ TORVIN, line one.          "
+                "Ending text two, line two.              "
+                "Ending text two, line three.            "
+                "End of text two")},
+    {kImageDataSeg, kEndingTextOffsets[3], "ending_e3", image_text("? ? ?")},
+    {kImageDataSeg, storyv::staff_roll.loc.off, "staff_roll", staff_roll()},
 };
 
 }  // namespace

@@ -85,14 +85,7 @@ void draw_stars_and_tiles(CpuState *c) {
   copy_page(c, kPageAC00);
   set_write_mode(c, kWriteModeStore);
   for (int i = kBigTiles; i < kSceneryCount; ++i) {
-    uint8_t kind = scenery_kind(i).get();
-    uint8_t centre = star_centre_colour(kind), arm = star_arm_colour(kind);
-    int16_t x = scenery_x(i).get(), y = scenery_y(i).get();
-    put_pixel(c, x, y, centre);
-    put_pixel(c, x, y - 1, arm);
-    put_pixel(c, x, y + 1, arm);
-    put_pixel(c, x - 1, y, arm);
-    put_pixel(c, x + 1, y, arm);
+    scenery_draw_star(c, i);
     rt_poll_tick(c, kRenderAt);
   }
   set_write_mode(c, kWriteModeLatches);
@@ -163,6 +156,17 @@ void bob_water(CpuState *c) {
 }
 
 }  // namespace
+
+void scenery_draw_star(CpuState *c, int i) {
+  uint8_t kind = scenery_kind(i).get();
+  uint8_t centre = star_centre_colour(kind), arm = star_arm_colour(kind);
+  int16_t x = scenery_x(i).get(), y = scenery_y(i).get();
+  put_pixel(c, x, y, centre);
+  put_pixel(c, x, y - 1, arm);
+  put_pixel(c, x, y + 1, arm);
+  put_pixel(c, x - 1, y, arm);
+  put_pixel(c, x + 1, y, arm);
+}
 
 int f_04A4_0104(CpuState *c) {
   uint16_t page = sysv::draw_page.get();

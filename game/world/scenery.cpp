@@ -161,10 +161,10 @@ void build_bands(CpuState *c, uint8_t stage) {
 
 // A star or streak anywhere in the clip, both edges included; it comes
 // back to its home row `aux`.
-void place_at_random(CpuState *c, int i, uint8_t kind, int16_t dx) {
+void place_at_random(CpuState *c, int i, uint8_t kind, int16_t dx, uint32_t at) {
   int16_t x_min = sysv::clip_x_min.get(), y_min = sysv::clip_y_min.get();
-  int16_t x = add16s(x_min, rand_mod(c, static_cast<uint16_t>(sysv::clip_x_max.get() - x_min + 1), kBuildAt));
-  int16_t row = add16s(y_min, rand_mod(c, static_cast<uint16_t>(sysv::clip_y_max.get() - y_min + 1), kBuildAt));
+  int16_t x = add16s(x_min, rand_mod(c, static_cast<uint16_t>(sysv::clip_x_max.get() - x_min + 1), at));
+  int16_t row = add16s(y_min, rand_mod(c, static_cast<uint16_t>(sysv::clip_y_max.get() - y_min + 1), at));
   set_record(i, kind, x, row, row, dx);
 }
 
@@ -185,8 +185,7 @@ void build_stars(CpuState *c) {
     rt_poll_tick(c, kBuildAt);
   }
   for (int i = kBigTiles; i < kSceneryCount; ++i) {
-    uint8_t depth = static_cast<uint8_t>(rand_mod(c, kStarDepths, kBuildAt));
-    place_at_random(c, i, depth, static_cast<int16_t>(-1 - 2 * depth));
+    scenery_random_star(c, i, kStarDepths, kBuildAt);
     rt_poll_tick(c, kBuildAt);
   }
   sysv::draw_page.set(kPageAC00);
@@ -198,7 +197,7 @@ void build_cycle(CpuState *c) {
   paint_picture(c, kCyclePicture, 0, 0);
   for (int i = kBigTiles; i < kSceneryCount; ++i) {
     uint8_t kind = static_cast<uint8_t>(kStreakFirstKind + rand_mod(c, kStreakKinds, kBuildAt));
-    place_at_random(c, i, kind, static_cast<int16_t>(-(kind / 2)));
+    place_at_random(c, i, kind, static_cast<int16_t>(-(kind / 2)), kBuildAt);
     rt_poll_tick(c, kBuildAt);
   }
 }
@@ -231,10 +230,7 @@ void move_big_tile(CpuState *c, int i) {
 void move_star(int i, int16_t s) {
   int16_t y = add16s(scenery_y(i).get(), (scenery_kind(i).get() + 2) * s / 2);
   scenery_y(i).set(y);
-  if (scenery_x(i).get() < sysv::clip_x_min.get() || y > sysv::clip_y_max.get() || y < sysv::clip_y_min.get()) {
-    scenery_x(i).set(static_cast<int16_t>(sysv::clip_x_max.get() - 1));
-    scenery_y(i).set(scenery_aux(i).get());
-  }
+  scenery_wrap_star(i);
 }
 
 // Keeps a layer's scroll position within 0..W; x equal to W stays a frame.
@@ -245,6 +241,19 @@ void wrap_layer(int i) {
 }
 
 }  // namespace
+
+void scenery_random_star(CpuState *c, int i, uint16_t kinds, uint32_t at) {
+  uint8_t kind = static_cast<uint8_t>(rand_mod(c, kinds, at));
+  place_at_random(c, i, kind, static_cast<int16_t>(-1 - 2 * kind), at);
+}
+
+void scenery_wrap_star(int i) {
+  int16_t y = scenery_y(i).get();
+  if (scenery_x(i).get() < sysv::clip_x_min.get() || y > sysv::clip_y_max.get() || y < sysv::clip_y_min.get()) {
+    scenery_x(i).set(static_cast<int16_t>(sysv::clip_x_max.get() - 1));
+    scenery_y(i).set(scenery_aux(i).get());
+  }
+}
 
 int f_0E39_000C(CpuState *c) {
   uint16_t page = sysv::draw_page.get();

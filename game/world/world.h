@@ -22,6 +22,18 @@ int f_0E39_000C(CpuState *c);  // build the stage scenery
 int f_0E39_090F(CpuState *c);  // move the scenery
 int f_0E39_0BF6(CpuState *c);  // repair the right part of the wave page
 
+// Stars in the scenery records, shared by the star stage and the ending's
+// star field. A random star takes its kind (0..kinds-1, speed -1 - 2 x kind),
+// then its column and row anywhere in the clip, both edges included; the
+// row is also its home row.
+void scenery_random_star(CpuState *c, int i, uint16_t kinds, uint32_t at);
+// A star past the clip's left edge, or off its rows, comes back at the
+// right edge on its home row.
+void scenery_wrap_star(int i);
+// A plus of five pixels, centre first, then up, down, left, right; none is
+// clipped, so an arm past a row's end lands on the neighbouring row.
+void scenery_draw_star(CpuState *c, int i);
+
 // The enemies update's stage after the movement, for the live, tangible
 // enemy in slot e: fire, mine, barrier, ship and pod contact.
 void enemy_engage(CpuState *c, int e);
