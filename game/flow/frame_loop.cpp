@@ -12,6 +12,7 @@
 #include "game/player/player_vars.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
+#include "game/story/story.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
 #include "game/world/world.h"
@@ -153,9 +154,9 @@ void stage_clear(CpuState *c) {
   if (sndv::music_playing.get() != 0) return;
   uint8_t stage = flowv::stage_index.get();
   if (stage == kFirstInterludeStage) {
-    game_call(c, nullptr, 0x05FC, 0x15E2);
+    game_call(c, f_05FC_15E2, 0x05FC, 0x15E2);
   } else if (stage == kSecondInterludeStage) {
-    game_call(c, nullptr, 0x05FC, 0x1691);
+    game_call(c, f_05FC_1691, 0x05FC, 0x1691);
   }
   screen_fade(c, kFadeOut);
   flowv::game_phase.set(flowv::kPhaseNextStage);
@@ -186,7 +187,7 @@ void next_stage(CpuState *c) {
   uint8_t stage = static_cast<uint8_t>(flowv::stage_index.get() + 1);
   flowv::stage_index.set(stage);
   if (stage == flowv::kStageCount) {
-    game_call(c, nullptr, 0x0EFF, 0x000A);  // the ending
+    game_call(c, f_0EFF_000A, 0x0EFF, 0x000A);  // the ending
     flowv::game_phase.set(flowv::kPhaseLeave);
     return;
   }

@@ -36,7 +36,8 @@ constexpr int kFirstText = 0, kSecondText = 1, kThirdText = 2, kLastText = 3;
 constexpr int16_t kFirstTextRow = 111, kPageTextRow = 96, kLastTextRow = 92;
 
 // Scene 1: the sprite sinks a row a frame from row 74, shrinking by one
-// step every four frames, until its lower half would pass row 80 + 70.
+// step every four frames, until its lower edge at full size would reach
+// row 150.
 constexpr int16_t kSinkFirst = 4, kSinkRowBase = 70, kSinkEnd = 80, kSinkFramesPerStep = 4;
 // Scene 2: the sprite crosses from the right edge to the left, 5 columns a
 // frame, dropping a row every 10 columns.
@@ -89,7 +90,8 @@ bool first_picture(CpuState *c) {
   return type_centred(c, kFirstTextRow, kFirstText);
 }
 
-// Each scene below returns false when Esc ended the ending.
+// Each step below returns false when the ending ends there: Esc at the
+// start of a frame, or a text cut short.
 bool sinking_scene(CpuState *c) {
   story::picture_scene(c, kSinkingPicture);
   int half = story::half_height(kSinker);

@@ -13,6 +13,7 @@
 
 #include "host/audio.h"
 #include "game/guest.h"
+#include "game/system/system_vars.h"
 #include "host/poll.h"
 #include "runtime/dos.h"
 #include "runtime/machine.h"
@@ -71,6 +72,18 @@ inline int shot_differences(const std::vector<uint32_t> &got, const std::vector<
         ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << got[i] << " not " << want[i];
     }
   return wrong;
+}
+
+// A colour of the game's master palette as a screenshot shows it: the
+// DAC's 6-bit components widened to 8 bits, as 0xRRGGBB.
+inline uint32_t host_run_palette_rgb(int colour) {
+  FarPtr pal = sysv::palette.get();
+  uint32_t v = 0;
+  for (int k = 0; k < 3; ++k) {
+    uint8_t c = rd8(pal.seg, uint16_t(pal.off + 3 * colour + k));
+    v = v << 8 | uint32_t(c << 2 | c >> 4);
+  }
+  return v;
 }
 
 // Runs `program` in place of the game's main routine on the demo data set,

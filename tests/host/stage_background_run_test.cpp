@@ -30,17 +30,6 @@ int stage_main(CpuState *c) {
   for (;;) rt_poll_tick(c, kAt);
 }
 
-// The DAC's 6-bit colour as the screenshot shows it, from the master palette.
-uint32_t rgb(int colour) {
-  FarPtr pal = sysv::palette.get();
-  uint32_t v = 0;
-  for (int k = 0; k < 3; ++k) {
-    uint8_t c = rd8(pal.seg, uint16_t(pal.off + 3 * colour + k));
-    v = v << 8 | uint32_t(c << 2 | c >> 4);
-  }
-  return v;
-}
-
 uint8_t sprite_pixel(int id, int row, int col) {
   FarPtr px = sysv::sprite_pixels(id).get();
   return rd8(px.seg, uint16_t(px.off + row * sysv::sprite_width(id) + col));
@@ -51,7 +40,7 @@ uint8_t sprite_pixel(int id, int row, int col) {
 ShotPicture expected_picture() {
   ShotPicture p(size_t(kShotWidth) * kShotHeight);
   for (int y = 0; y < 150; ++y)
-    for (int x = 0; x < kShotWidth; ++x) p[size_t(y * kShotWidth + x)] = rgb(0xBF - y / 10);
+    for (int x = 0; x < kShotWidth; ++x) p[size_t(y * kShotWidth + x)] = host_run_palette_rgb(0xBF - y / 10);
   struct Layer {
     int top, speed;
   };
@@ -62,7 +51,7 @@ ShotPicture expected_picture() {
     for (int r = 0; r < h; ++r)
       for (int x = 0; x < kShotWidth; ++x) {
         uint8_t v = sprite_pixel(id, r, (x + layers[j].speed) % w);
-        p[size_t((layers[j].top + r) * kShotWidth + x)] = rgb(v ? v : 0xAF);
+        p[size_t((layers[j].top + r) * kShotWidth + x)] = host_run_palette_rgb(v ? v : 0xAF);
       }
   }
   return p;

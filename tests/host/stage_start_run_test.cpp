@@ -31,16 +31,6 @@ int stage_main(CpuState *c) {
   for (;;) rt_poll_tick(c, kAt);
 }
 
-uint32_t rgb(int colour) {
-  FarPtr pal = sysv::palette.get();
-  uint32_t v = 0;
-  for (int k = 0; k < 3; ++k) {
-    uint8_t c = rd8(pal.seg, uint16_t(pal.off + 3 * colour + k));
-    v = v << 8 | uint32_t(c << 2 | c >> 4);
-  }
-  return v;
-}
-
 // The status display painted in its order; only the pixels it paints are
 // compared.
 struct Status {
@@ -87,7 +77,7 @@ TEST(StageStartRun, NewGamesFirstFrameShowsTheStatusDisplay) {
   for (size_t i = 0; i < got.size(); ++i) {
     if (want.colour[i] < 0) continue;
     ++painted;
-    if (got[i] != rgb(want.colour[i]) && wrong++ < 10)
+    if (got[i] != host_run_palette_rgb(want.colour[i]) && wrong++ < 10)
       ADD_FAILURE() << "pixel " << i % kShotWidth << "," << i / kShotWidth << " not colour " << want.colour[i];
   }
   EXPECT_GT(painted, 100);
@@ -100,7 +90,7 @@ TEST(StageStartRun, NewGamesFirstFrameShowsTheStatusDisplay) {
   for (size_t i = 0; i < got.size(); ++i) {
     if (seventh.colour[i] < 0) continue;
     ++cell_bits;
-    if (got[i] == rgb(3)) ++cell_pixels;
+    if (got[i] == host_run_palette_rgb(3)) ++cell_pixels;
   }
   EXPECT_LT(cell_pixels, cell_bits);
 }

@@ -30,13 +30,6 @@ struct Size {
 const Size kSizes[] = {{28, 320, 200}, {29, 320, 200}, {30, 40, 20}, {31, 320, 200}, {32, 40, 30},
                        {33, 320, 200}, {34, 32, 16},   {35, 32, 16}, {36, 32, 16},  {37, 32, 16}};
 
-std::string flagged(GuestLoc flags, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    if (GuestU8{flags.at(uint32_t(i))}.get()) out += " " + std::to_string(i);
-  return out;
-}
-
 int text_index(uint16_t off) {
   for (int i = 0; i < storyv::kEndingTextCount; ++i)
     if (storyv::ending_text(i).get().off == off) return i;
@@ -71,10 +64,10 @@ class EndingTest : public testing::Test {
       log("release all");
     };
     kit_intercept(0x116B, 0x05F9, 0).action = [](CpuState *) {
-      log("load sprites" + flagged(sysv::sprite_wanted, sysv::kSpriteCount));
+      log("load sprites" + skit::flagged(sysv::sprite_wanted, sysv::kSpriteCount));
     };
     kit_intercept(0x030C, 0x16AA, 0).action = [](CpuState *) {
-      log("load songs" + flagged(sndv::song_wanted, sndv::kSongCount));
+      log("load songs" + skit::flagged(sndv::song_wanted, sndv::kSongCount));
     };
     kit_intercept(0x030C, 0x002C, 0).action = [this](CpuState *) {
       uint8_t song = sndv::music_song.get();
@@ -95,12 +88,7 @@ class EndingTest : public testing::Test {
       sysv::last_scancode.set(0);
       c->ax = t == abort_at ? 1 : 0;
     };
-    kit_intercept(0x0EFF, 0x0C27, 3).action = [](CpuState *c) {
-      EXPECT_EQ(farg16(c, 0), 160);
-      EXPECT_EQ(farg16(c, 1), 100);
-      sysv::draw_page.set(sysv::draw_page.get() ^ 0x0400);
-      log(fmt("picture %u", farg16(c, 2)));
-    };
+    skit::intercept_picture_scene();
     kit_intercept(0x0FD8, 0x0C1B, 0).action = [](CpuState *) { log("close @" + skit::page()); };
     kit_intercept(0x116B, 0x091E, 5).action = [](CpuState *c) {
       std::string text = kit_peek_str(farg16(c, 4), farg16(c, 3));

@@ -42,17 +42,9 @@ class InterludeTest : public testing::Test {
       log("release all");
     };
     kit_intercept(0x116B, 0x05F9, 0).action = [](CpuState *) {
-      std::string ids;
-      for (int i = 0; i < sysv::kSpriteCount; ++i)
-        if (sysv::sprite_wanted_flag(i).get()) ids += " " + std::to_string(i);
-      log("load sprites" + ids);
+      log("load sprites" + skit::flagged(sysv::sprite_wanted, sysv::kSpriteCount));
     };
-    kit_intercept(0x0EFF, 0x0C27, 3).action = [](CpuState *c) {
-      EXPECT_EQ(farg16(c, 0), 160);
-      EXPECT_EQ(farg16(c, 1), 100);
-      sysv::draw_page.set(sysv::draw_page.get() ^ 0x0400);
-      log(fmt("picture %u", farg16(c, 2)));
-    };
+    skit::intercept_picture_scene();
     skit::script().on_event = [this](const std::string &e) {
       if (e.rfind("show", 0) != 0) return;
       int live = 0;

@@ -29,13 +29,6 @@ const Size kSizes[] = {
     {167, 40, 20},  {168, 20, 10},   {169, 40, 10},  {170, 40, 10},   {171, 40, 10},  {172, 40, 10},
 };
 
-std::string flagged(GuestLoc flags, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    if (GuestU8{flags.at(uint32_t(i))}.get()) out += " " + std::to_string(i);
-  return out;
-}
-
 int text_index(uint16_t off) {
   for (int i = 0; i < storyv::kIntroTextCount; ++i)
     if (storyv::intro_text(i).get().off == off) return i;
@@ -58,10 +51,10 @@ class OpeningTest : public testing::Test {
       log("release sprites");
     };
     kit_intercept(0x116B, 0x05F9, 0).action = [](CpuState *) {
-      log("load sprites" + flagged(sysv::sprite_wanted, sysv::kSpriteCount));
+      log("load sprites" + skit::flagged(sysv::sprite_wanted, sysv::kSpriteCount));
     };
     kit_intercept(0x030C, 0x16AA, 0).action = [](CpuState *) {
-      log("load songs" + flagged(sndv::song_wanted, sndv::kSongCount));
+      log("load songs" + skit::flagged(sndv::song_wanted, sndv::kSongCount));
     };
     kit_intercept(0x030C, 0x002C, 0).action = [](CpuState *) {
       sndv::music_playing.set(1);

@@ -38,6 +38,14 @@ inline int sprite_id_at(uint16_t off, uint16_t seg) {
 
 inline std::string page() { return fmt("%04X", sysv::draw_page.get()); }
 
+// The indexes of the set flags, each after a blank.
+inline std::string flagged(GuestLoc flags, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i)
+    if (GuestU8{flags.at(uint32_t(i))}.get()) out += " " + std::to_string(i);
+  return out;
+}
+
 inline void set_sprite_size(int id, uint16_t w, uint16_t h) {
   GuestLoc e = sysv::sprite_entry(id);
   wr16(e.seg(), e.off, w);
@@ -95,6 +103,17 @@ inline void intercept_scene_calls() {
   kit_intercept(0x10A7, 0x01A7, 4).action = [](CpuState *c) { log_sprite("mono", c, 2); };
   kit_intercept(0x10A7, 0x030D, 4).action = [](CpuState *c) { log_sprite("opaque", c, 2); };
   kit_intercept(0x10A7, 0x061C, 5).action = [](CpuState *c) { log_sprite("shrunk", c, 3); };
+}
+
+// Takes the picture scene over: it logs the picture and, as the real one
+// does, leaves the other display page to be drawn into.
+inline void intercept_picture_scene() {
+  kit_intercept(0x0EFF, 0x0C27, 3).action = [](CpuState *c) {
+    EXPECT_EQ(farg16(c, 0), 160);
+    EXPECT_EQ(farg16(c, 1), 100);
+    sysv::draw_page.set(sysv::draw_page.get() ^ 0x0400);
+    log(fmt("picture %u", farg16(c, 2)));
+  };
 }
 
 // A fresh machine with the built-in image, every routine registered, the
