@@ -80,7 +80,7 @@ void update_world(CpuState *c) {
   game_call(c, f_078E_2619, 0x078E, 0x2619);
   game_call(c, f_05FC_1360, 0x05FC, 0x1360);
   plyv::player_frame_count.set(static_cast<uint8_t>(plyv::player_frame_count.get() + 1));
-  if (phase_is(flowv::kPhaseBoss) || phase_is(flowv::kPhaseGameOver)) game_call(c, nullptr, 0x05FC, 0x025C);
+  if (phase_is(flowv::kPhaseBoss) || phase_is(flowv::kPhaseGameOver)) game_call(c, f_05FC_025C, 0x05FC, 0x025C);
 }
 
 // The Warning starts once the script has run out and no enemy is left.

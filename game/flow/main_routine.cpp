@@ -6,6 +6,7 @@
 #include "game/guest.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
+#include "game/system/system.h"
 
 namespace {
 
@@ -13,9 +14,12 @@ constexpr uint16_t kOplPort = 0x388;
 
 struct ScreenRoutine {
   uint16_t off;  // in image segment 0000
+  GuestFn fn;
 };
 
-constexpr ScreenRoutine kScreens[] = {{0x1604}, {0x0367}, {0x0B00}, {0x0E9D}, {0x119F}};
+constexpr ScreenRoutine kScreens[] = {
+    {0x1604, f_0000_1604}, {0x0367, f_0000_0367}, {0x0B00, f_0000_0B00}, {0x0E9D, f_0000_0E9D}, {0x119F, f_0000_119F},
+};
 
 // First character of argument i, upper-cased as the run-time library's
 // character classes do it (only a to z change).
@@ -65,11 +69,11 @@ int f_0000_0175(CpuState *c) {
     FarPtr arg = rd_far(argv.seg, static_cast<uint16_t>(argv.off + 12));
     flowv::frame_period.set(static_cast<uint16_t>(rd8(arg.seg, arg.off) - 0x30));
   }
-  game_call(c, nullptr, 0x04A4, 0x000E);
+  game_call(c, f_04A4_000E, 0x04A4, 0x000E);
   for (;;) {
     uint8_t state = flowv::screen_state.get();
     rt_poll_tick(c, image_addr(0x0000, 0x0175));
     if (state >= sizeof kScreens / sizeof kScreens[0]) rt_fault(c, kFaultSwitch, image_addr(0x0000, 0x0175), "switch");
-    game_call(c, nullptr, 0x0000, kScreens[state].off);
+    game_call(c, kScreens[state].fn, 0x0000, kScreens[state].off);
   }
 }

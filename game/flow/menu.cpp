@@ -4,6 +4,7 @@
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
 #include "game/flow/screens.h"
+#include "game/player/player.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
 
@@ -53,8 +54,8 @@ void act_on_key(uint8_t *cursor) {
 void start_new_game(CpuState *c) {
   flowv::stage_index.set(flowv::kStageNone);
   flowv::continues_left.set(kNewGameContinues);
-  game_call(c, nullptr, 0x0D81, 0x0002);  // player reset
-  game_call(c, nullptr, 0x0D24, 0x0006);  // items cleared
+  game_call(c, f_0D81_0002, 0x0D81, 0x0002);  // player reset
+  game_call(c, f_0D24_0006, 0x0D24, 0x0006);  // items cleared
   flowv::game_phase.set(flowv::kPhaseNextStage);
 }
 

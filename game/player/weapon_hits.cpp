@@ -68,7 +68,7 @@ void hit_boss(CpuState *c, plyv::ProjectileSlot p, HalfSize half, int16_t damage
   if (worldv::boss_vulnerable.get() != 0 && on_weak_point(p, half)) {
     flowv::sfx_hit_flag.set(1);
     boss.life().set(add16(boss.life().get(), -damage));
-    game_call(c, nullptr, 0x05FC, 0x156C);
+    game_call(c, f_05FC_156C, 0x05FC, 0x156C);
   }
   // Far away and scaled down, the boss lets projectiles through; they may
   // meet the weak point again next frame.

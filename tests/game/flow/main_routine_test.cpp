@@ -19,9 +19,9 @@ class MainRoutineTest : public testing::Test {
     far_register(0x0000, 0x0175, f_0000_0175, "f_0000_0175");
     mpu = &kit_intercept(0x1129, 0x0000, 0);
     fm = &kit_intercept(0x1265, 0x000E, 1);
-    startup = &kit_fake(0x04A4, 0x000E, 0);
+    startup = &kit_intercept(0x04A4, 0x000E, 0);
     const uint16_t screens[] = {0x1604, 0x0367, 0x0B00, 0x0E9D, 0x119F};
-    for (uint16_t off : screens) screen.push_back(&kit_fake(0x0000, off, 0));
+    for (uint16_t off : screens) screen.push_back(&kit_intercept(0x0000, off, 0));
     flowv::screen_state.set(2);
     flowv::frame_period.set(4);
     sndv::voice_off.set(1);
