@@ -34,9 +34,11 @@ inline std::string work_dir() {
   return d;
 }
 
-inline ProcResult run(const std::vector<std::string> &args, const std::string &env = "SDL_VIDEODRIVER=offscreen") {
+inline ProcResult run(const std::vector<std::string> &args, const std::string &env = "SDL_VIDEODRIVER=offscreen",
+                      int timeout_s = 60) {
   std::string dir = work_dir();
-  std::string cmd = "cd " + quote(dir) + " && env SDL_AUDIODRIVER=dummy " + env + " timeout 60 " +
+  std::string cmd = "cd " + quote(dir) + " && env SDL_AUDIODRIVER=dummy " + env + " timeout " +
+                    std::to_string(timeout_s) + " " +
                     quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin");
   for (const std::string &a : args) cmd += " " + quote(a);
   cmd += " 2>" + quote(dir + "/stderr.txt") + " >" + quote(dir + "/stdout.txt");

@@ -87,7 +87,7 @@ void draw_label(Canvas &c, const std::string &text, uint8_t colour)
     draw_text(c, x, y, text, colour, scale);
 }
 
-enum class Style { picture, band, water, wave, blob, ship, shot, ring, box, label, panel, flame };
+enum class Style { picture, band, water, wave, blob, ship, shot, ring, box, label, panel, flame, heading, entries };
 
 struct SpriteSpec {
     int first, last;
@@ -189,7 +189,7 @@ const SpriteSpec kSprites[] = {
     {153, 153, 32, 16, Style::ship, kCyan, ""},
     {154, 154, 12, 10, Style::blob, kSteel, ""},
     {155, 155, 320, 200, Style::picture, kSteel, "OPTION"},
-    {156, 156, 200, 80, Style::panel, kSteel, ""},
+    {156, 156, 200, 80, Style::entries, kYellow, "START|OPTION"},
     {157, 157, 320, 100, Style::picture, kSky, "OPENING"},
     {158, 158, 320, 200, Style::picture, kBrown, "STORY A"},
     {159, 159, 120, 80, Style::blob, kOlive, "A"},
@@ -226,7 +226,7 @@ const SpriteSpec kSprites[] = {
     {193, 193, 80, 64, Style::picture, kTeal, "T5"},
     {194, 194, 60, 100, Style::picture, kRed, "T6"},
     {195, 195, 70, 70, Style::picture, kBlue, "T7"},
-    {196, 196, 160, 24, Style::label, kYellow, "MAIN MENU"},
+    {196, 196, 200, 100, Style::heading, kSteel, "MAIN MENU"},
     {197, 199, 24, 24, Style::blob, kGrey, ""},
     {200, 200, 112, 24, Style::label, kCyan, "TORVIN"},
     {201, 201, 112, 24, Style::label, kCyan, "KEZ"},
@@ -355,6 +355,30 @@ void draw_panel(Canvas &c, int ramp, const std::string &text)
     draw_label(c, text, kYellow + 15);
 }
 
+// A panel with its name along the top, leaving the middle free for what
+// the screen draws over it.
+void draw_heading(Canvas &c, int ramp, const std::string &text)
+{
+    constexpr int kTop = 6;
+    draw_panel(c, ramp, "");
+    draw_text(c, (c.w - 8 * int(text.size())) / 2, kTop, text, kYellow + 15, 1);
+}
+
+// Menu entries, '|' between them, one under the other on a transparent
+// field: the menu centres this sprite at (165, 100) and puts its cursor at
+// x 120 and rows 77, 97, ...
+void draw_entries(Canvas &c, int ramp, const std::string &text)
+{
+    constexpr int kLeft = 68, kFirstRow = 17, kRowStep = 20;
+    int row = kFirstRow;
+    for (size_t at = 0; at <= text.size();) {
+        size_t bar = std::min(text.find('|', at), text.size());
+        draw_text(c, kLeft, row, text.substr(at, bar - at), uint8_t(ramp + 15), 1);
+        row += kRowStep;
+        at = bar + 1;
+    }
+}
+
 // Engine flames on a transparent field, growing from frame to frame.
 void draw_flame(Canvas &c, int frame)
 {
@@ -382,6 +406,8 @@ Canvas sprite_draw(int id)
     case Style::label: draw_label(c, text, uint8_t(s.ramp + 15)); break;
     case Style::panel: draw_panel(c, s.ramp, text); break;
     case Style::flame: draw_flame(c, frame); break;
+    case Style::heading: draw_heading(c, s.ramp, text); break;
+    case Style::entries: draw_entries(c, s.ramp, text); break;
     }
     return c;
 }

@@ -1,0 +1,167 @@
+// The game from its opening into play on the demo data set, driven by the
+// play-through key script, with screenshots at the moments that show each
+// part working together.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process.h"
+
+namespace {
+
+// The whole script's run and what it shows when; the clock is the run's.
+constexpr double kRunSeconds = 125;
+constexpr int kRunTimeoutS = 600;  // a sanitizer build on a loaded machine
+constexpr const char *kTail = " a v";
+
+struct Moment {
+  const char *name;
+  double at_s;
+};
+constexpr Moment kTitle{"title", 17.5}, kMenu{"menu", 23.9}, kCard{"card", 26}, kPlay{"play", 40},
+    kEnemies{"enemies", 60};
+
+std::string key_script() {
+  std::ifstream f(std::string(KEZ_SOURCE_DIR) + "/tests/e2e/playthrough.keys");
+  std::string line, keys;
+  while (std::getline(f, line))
+    if (!line.empty()) keys += (keys.empty() ? "" : ",") + line;
+  return keys;
+}
+
+// The palette of the demo data as the screenshots show it (6-bit DAC values
+// widened to 8 bits).
+std::array<uint32_t, 256> demo_palette() {
+  std::string kez = read_file(demo_data() + "/kez.dat");
+  std::array<uint32_t, 256> rgb{};
+  for (size_t i = 0; i < rgb.size() && 3 * i + 2 < kez.size(); ++i) {
+    uint32_t v = 0;
+    for (int k = 0; k < 3; ++k) {
+      uint8_t c = static_cast<uint8_t>(kez[3 * i + k]);
+      v = v << 8 | ((c << 2) | (c >> 4));
+    }
+    rgb[i] = v;
+  }
+  return rgb;
+}
+
+struct Shot {
+  std::string bytes;
+  uint32_t at(int x, int y) const {
+    size_t i = 15 + 3 * (size_t(y) * 320 + size_t(x));
+    return uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+  }
+  // Pixels of the palette colour inside [x0, x1) x [y0, y1).
+  int count(uint32_t rgb, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += at(x, y) == rgb;
+    return n;
+  }
+};
+
+std::string shots_arg(const std::string &dir, const std::vector<Moment> &moments) {
+  std::string s;
+  for (const Moment &m : moments) s += (s.empty() ? "" : ",") + std::to_string(m.at_s) + ":" + dir + "/" + m.name + ".ppm";
+  return s;
+}
+
+class PlayThrough : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = work_dir() + "/playthrough";
+    mkdir(dir_.c_str(), 0755);
+    std::vector<Moment> moments = {kTitle, kMenu, kCard, kPlay, kEnemies};
+    result_ = run({"--headless", "--no-launcher", "--game", demo_copy("playthrough_game"), "--args", kTail,
+                   "--seconds", std::to_string(kRunSeconds), "--keys", key_script(), "--shots",
+                   shots_arg(dir_, moments)},
+                  "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
+    for (const Moment &m : moments) shots_[m.name] = Shot{read_file(dir_ + "/" + m.name + ".ppm")};
+  }
+  static const Shot &shot(const Moment &m) { return shots_[m.name]; }
+
+  static std::string dir_;
+  static ProcResult result_;
+  static std::map<std::string, Shot> shots_;
+  const std::array<uint32_t, 256> pal_ = demo_palette();
+};
+std::string PlayThrough::dir_;
+ProcResult PlayThrough::result_;
+std::map<std::string, Shot> PlayThrough::shots_;
+
+// Colour indexes of the demo data (tools/gen_data): text yellow and white,
+// the cyan ship and the ramps of the enemies' bodies.
+constexpr int kYellowText = 47, kWhiteText = 31, kShipCyan = 112 + 9, kCursor = 1;
+constexpr int kRed = 48, kGreen = 80, kTeal = 96, kPurple = 144, kPink = 192, kBrown = 208, kOlive = 224,
+              kSteel = 240, kBodyShade = 8;
+
+TEST_F(PlayThrough, RunsToItsEndWithTheCheatOnAndNoFault) {
+  EXPECT_EQ(result_.status, 0) << result_.err;
+  EXPECT_NE(result_.err.find("[CHEAT] Key sequence entered: infinite shield enabled"), std::string::npos)
+      << result_.err;
+  EXPECT_EQ(result_.err.find("no recompiled or native function"), std::string::npos) << result_.err;
+  EXPECT_EQ(result_.err.find("ERROR"), std::string::npos) << result_.err;
+}
+
+TEST_F(PlayThrough, TitleMenuAndStageCard) {
+  for (const Moment &m : {kTitle, kMenu, kCard}) ASSERT_EQ(shot(m).bytes.size(), 15u + 320 * 200 * 3) << m.name;
+  EXPECT_GT(shot(kTitle).count(pal_[kYellowText], 0, 60, 320, 140), 300) << "the title picture's name";
+  // START and OPTION under the heading, the cursor on START after the
+  // cheat's eight arrows.
+  EXPECT_GT(shot(kMenu).count(pal_[kYellowText], 130, 75, 200, 86), 20);
+  EXPECT_GT(shot(kMenu).count(pal_[kYellowText], 130, 95, 200, 106), 20);
+  EXPECT_GT(shot(kMenu).count(pal_[kCursor], 118, 75, 130, 86), 5);
+  EXPECT_EQ(shot(kMenu).count(pal_[kCursor], 118, 95, 130, 106), 0);
+  EXPECT_GT(shot(kCard).count(pal_[kWhiteText], 40, 90, 280, 125), 100) << "the stage's name on its card";
+}
+
+// Play: the status display (score top left, stage top right, lives and
+// shield at the bottom), the ship on its row, enemies and their fire.
+TEST_F(PlayThrough, StageOneWithItsStatusDisplayShipAndEnemies) {
+  const Shot &play = shot(kPlay);
+  ASSERT_EQ(play.bytes.size(), 15u + 320 * 200 * 3);
+  EXPECT_GT(play.count(pal_[kYellowText], 0, 0, 100, 16), 10) << "score";
+  EXPECT_GT(play.count(pal_[kYellowText], 220, 0, 320, 16), 30) << "stage";
+  EXPECT_GT(play.count(pal_[kShipCyan], 0, 180, 320, 200), 10) << "lives and shield";
+  EXPECT_GT(play.count(pal_[kShipCyan], 20, 85, 110, 115), 50) << "the ship";
+  // The enemies' bodies are the middle shade of their ramps; the playfield's
+  // sky, the ship, its shots and the scenery use none of these.
+  int bodies = 0;
+  for (int ramp : {kRed, kGreen, kTeal, kPurple, kPink, kBrown, kOlive})
+    bodies += shot(kEnemies).count(pal_[ramp + kBodyShade], 0, 16, 320, 150);
+  EXPECT_GT(bodies, 200) << "enemies in the playfield";
+  EXPECT_GT(shot(kEnemies).count(pal_[kSteel + kBodyShade], 0, 60, 120, 140), 50) << "the side pods, picked up";
+}
+
+// The same script gives the same pictures and the same sound, byte for
+// byte: the run's clock, the game's random numbers and the mixer depend on
+// nothing outside it.
+TEST(PlayThroughTwice, ScreenshotsAndWavAreByteIdentical) {
+  constexpr double kSeconds = 45;
+  const std::vector<Moment> moments = {kTitle, kCard, kPlay, {"late", 44.5}};
+  std::vector<std::string> files[2];
+  for (int n = 0; n < 2; ++n) {
+    std::string out = work_dir() + "/twice" + std::to_string(n);
+    mkdir(out.c_str(), 0755);
+    ProcResult r = run({"--headless", "--no-launcher", "--game", demo_copy("twice_game"), "--args", kTail,
+                        "--seconds", std::to_string(kSeconds), "--keys", key_script(), "--shots",
+                        shots_arg(out, moments), "--wav", out + "/run.wav"},
+                       "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const Moment &m : moments) files[n].push_back(read_file(out + "/" + m.name + ".ppm"));
+    files[n].push_back(read_file(out + "/run.wav"));
+    EXPECT_GT(files[n].back().size(), size_t(44100 * 4 * 44)) << "the WAV holds the whole run";
+  }
+  for (size_t i = 0; i < files[0].size(); ++i) {
+    EXPECT_FALSE(files[0][i].empty()) << i;
+    EXPECT_TRUE(files[0][i] == files[1][i]) << "file " << i << " differs";
+  }
+}
+
+}  // namespace
