@@ -187,6 +187,8 @@ bool apply_movement(CpuState *c, const plyv::EnemySlot &e, uint8_t m) {
   } else if (m == kMoveBossTurret) {
     move_boss_turret(e);
   }
+  // 20-31, which the spawner never makes either, have no rule of their own:
+  // they only take the position step.
   return true;
 }
 

@@ -142,6 +142,14 @@ TEST_F(EnemyMovesTest, HomingTurnsOneStepTheShortWayOnTheNumbers) {
   update();
   EXPECT_EQ(e.dx().get(), -3);
   EXPECT_EQ(e.dy().get(), 0);
+  // Heading 7 (-1, -2) with the ship up and to the left (6): the compass's
+  // -212 hundredths truncate toward zero, to -2, not -3.
+  plyv::player_x.set(150);
+  plyv::player_y.set(50);
+  e = make(2, {.move = 9, .x = 200, .y = 100, .dx = -1, .dy = -2});
+  update();
+  EXPECT_EQ(e.dx().get(), -2);
+  EXPECT_EQ(e.dy().get(), -2);
 }
 
 TEST_F(EnemyMovesTest, EmergeSpeedsUpUntilTangible) {
