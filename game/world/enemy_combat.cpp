@@ -139,7 +139,9 @@ int f_0A90_1C6A(CpuState *c) {
 }
 
 // The life is not looked at: a kill of an exploding enemy scores again,
-// restarts the explosion and fires the burst again.
+// restarts the explosion and fires the burst again. The burst comes after
+// the explosion sprite is set; pattern 9 aims by the sprite, so its
+// directions fall off the compass and the bullet spawn fires none of them.
 int f_0A90_1CD6(CpuState *c) {
   int e = static_cast<int16_t>(farg16(c, 0));
   plyv::EnemySlot en = worldv::enemies[e];
