@@ -23,9 +23,13 @@ Box exclusive_box(uint16_t w, uint16_t h, int16_t x, int16_t y) {
   return Box{s16(x - (w >> 1)), s16(y - (h >> 1)), s16(x + (w >> 1)), s16(y + (h >> 1))};
 }
 
-// Every edge compares signed, so an object off the left or top of the
-// screen stays off there instead of wrapping to a large unsigned edge that
-// every box on its rows or columns would pass.
+// Every edge compares signed. Read unsigned, a negative edge wraps to a
+// large number both ways: a B wholly off the left or top of the screen
+// would pass against every A on its rows or columns (a bullet gone off the
+// left edge would still hit the ship anywhere on its row), and an A that
+// reaches past the left or top edge would miss a B it plainly overlaps (A
+// at x 5 and B at x 10, both 20 wide). Signed, boxes touch where they meet
+// on screen.
 bool boxes_touch(const Box &a, const Box &b) {
   return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }

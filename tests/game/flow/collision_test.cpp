@@ -131,7 +131,8 @@ TEST_F(CollisionTest, LargeSpritesBReadNoPixelsPastTheSixteenBitLimit) {
 }
 
 // Edges compare signed: what lies off the left or top of the screen stays
-// there.
+// there, and an A reaching past the left or top edge still meets what it
+// overlaps.
 TEST_F(CollisionTest, OffScreenEdgesCompareSigned) {
   struct Case {
     const char *what;
