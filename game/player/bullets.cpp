@@ -7,6 +7,7 @@
 #include "game/flow/flow.h"
 #include "game/player/player.h"
 #include "game/player/player_vars.h"
+#include "game/player/weapons.h"
 #include "game/system/system_vars.h"
 
 namespace {
@@ -17,7 +18,6 @@ constexpr uint16_t kSeg = 0x078E;
 
 // The compass answers only directions -1..16.
 constexpr int16_t kDirFirst = -1, kDirLast = 16;
-constexpr int16_t kFixedPoint = 100;
 
 constexpr uint8_t kKindAccelerating = 1;
 constexpr int16_t kAccelStep = 60, kAccelUntil = 800;
@@ -59,13 +59,6 @@ bool outside(ProjectileSlot b) {
 void accelerate(CpuState *c, ProjectileSlot b) {
   int16_t dx = b.dx().get();
   if (crt_abs(c, dx) < kAccelUntil) b.dx().set(s16(dx < 0 ? dx - kAccelStep : dx + kAccelStep));
-}
-
-void move(ProjectileSlot b) {
-  b.fx().set(s16(b.fx().get() + b.dx().get()));
-  b.fy().set(s16(b.fy().get() + b.dy().get()));
-  b.x().set(s16(b.fx().get() / kFixedPoint));
-  b.y().set(s16(b.fy().get() / kFixedPoint));
 }
 
 // While the barrier has a charge the ship itself is never tested.
@@ -111,7 +104,7 @@ void update_bullet(CpuState *c, int i) {
     return;
   }
   if (b.kind().get() == kKindAccelerating) accelerate(c, b);
-  move(b);
+  weapons::fixed_move(b);
   if (barrier.get() & kBarrierCharges)
     meet_barrier(c, i);
   else
@@ -147,8 +140,8 @@ void spawn(CpuState *c, int16_t dir, int16_t life, uint8_t kind, uint8_t sprite,
   b.dy().set(s16(uy * speed));
   b.x().set(x);
   b.y().set(y);
-  b.fx().set(s16(x * kFixedPoint));
-  b.fy().set(s16(y * kFixedPoint));
+  b.fx().set(weapons::fixed(x));
+  b.fy().set(weapons::fixed(y));
   b.aux().set(0);
 }
 

@@ -148,10 +148,7 @@ void update_special(CpuState *c, int i) {
   if (s.life().get() == plyv::kLifeExploding) s.life().set(plyv::kLifeFree);
   if (s.life().get() == plyv::kLifeFree) return;
   HalfSize half = half_size(s.sprite().get());
-  s.fx().set(add16(s.fx().get(), s.dx().get()));
-  s.fy().set(add16(s.fy().get(), s.dy().get()));
-  s.x().set(static_cast<int16_t>(s.fx().get() / kFixedPoint));
-  s.y().set(static_cast<int16_t>(s.fy().get() / kFixedPoint));
+  fixed_move(s);
   // A fire ball that bursts here leaves a fragment in this slot, which the
   // rest of the update takes as it is.
   apply_weapon_rule(c, i);

@@ -16,9 +16,16 @@ constexpr uint8_t kShadowMissile = 0x72, kFireCobra = 0x73, kFireBall = 0x74, kS
 // The cobra's animation runs within these frames.
 constexpr uint8_t kCobraSprite = 0x8D, kCobraLastSprite = 0x91;
 constexpr int16_t kCobraPower = 100;
-// Specials keep their position in 1/100 pixel.
+// Bullets and specials keep their position in 1/100 pixel; the whole
+// pixels follow it, truncated toward zero.
 constexpr int16_t kFixedPoint = 100;
 inline int16_t fixed(int16_t pixels) { return static_cast<int16_t>(kFixedPoint * pixels); }
+inline void fixed_move(plyv::ProjectileSlot p) {
+  p.fx().set(add16(p.fx().get(), p.dx().get()));
+  p.fy().set(add16(p.fy().get(), p.dy().get()));
+  p.x().set(static_cast<int16_t>(p.fx().get() / kFixedPoint));
+  p.y().set(static_cast<int16_t>(p.fy().get() / kFixedPoint));
+}
 // A shadow missile's aux when no enemy was left to follow.
 constexpr int16_t kNoTarget = 100;
 
