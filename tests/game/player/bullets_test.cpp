@@ -145,6 +145,17 @@ TEST_F(BulletsTest, KindOneGainsSixtyAwayFromZeroUntil800) {
   }
   EXPECT_EQ(still.dx().get(), 60 + 4 * 60) << "from rest it goes right";
   EXPECT_EQ(other.dx().get(), -600);
+
+  // Tested before the step: 800 across is fast enough, 799 is not.
+  struct Step {
+    int16_t before, after;
+  };
+  for (const Step &k : {Step{799, 859}, Step{800, 800}, Step{-799, -859}, Step{-800, -800}}) {
+    ProjectileSlot b = place(3, 1, kFarX, kFarY, k.before, 0, 1);
+    update();
+    EXPECT_EQ(b.dx().get(), k.after) << k.before;
+    b.life().set(0);
+  }
 }
 
 TEST_F(BulletsTest, MovesInHundredthsTruncatingTowardZero) {
@@ -178,6 +189,19 @@ TEST_F(BulletsTest, TheBarrierAbsorbsTenPerFrameAndShieldsTheShip) {
   b.life().set(9);
   update();
   EXPECT_EQ(b.life().get(), 0);
+  EXPECT_EQ(b.x().get(), kBulletParkedX);
+  EXPECT_EQ(barrier.get(), 0x80);
+}
+
+// The hit mark of the charge spent last stays until the barrier is drawn;
+// it does not shield the ship.
+TEST_F(BulletsTest, ABarrierWithNoChargeLeftLetsBulletsThrough) {
+  barrier.set(0x80);
+  ProjectileSlot b = place(0, 1, kShipX, kShipY);
+  update();
+  ASSERT_EQ(tested.size(), 1u);
+  EXPECT_EQ(tested[0].a, kShipLevel);
+  EXPECT_EQ(hit->calls.size(), 1u);
   EXPECT_EQ(b.x().get(), kBulletParkedX);
   EXPECT_EQ(barrier.get(), 0x80);
 }

@@ -212,6 +212,24 @@ TEST_F(ShotsTest, TwoShotsOnOneEnemyInOneFrame) {
   EXPECT_EQ(e.life().get(), plyv::kLifeKilled);
 }
 
+// Once exploded, a shot meets neither the enemies after the one that
+// stopped it nor the boss behind them.
+TEST_F(ShotsTest, AnExplodedShotHitsNothingFurther) {
+  flowv::game_phase.set(flowv::kPhaseBoss);
+  worldv::boss_vulnerable.set(1);
+  boss(50, 120, 100);
+  plyv::EnemySlot wounded = enemy(2, 5, 105, 100);
+  plyv::EnemySlot behind = enemy(6, 1, 105, 100);
+  shot(0, 3, 0x7F, 105, 100);
+  update();
+  EXPECT_EQ(plyv::shots[0].life().get(), 1200);
+  EXPECT_EQ(wounded.life().get(), 2);
+  EXPECT_EQ(behind.life().get(), 1);
+  EXPECT_TRUE(killed().empty());
+  EXPECT_EQ(worldv::boss.life().get(), 50);
+  EXPECT_TRUE(boss_hit->calls.empty());
+}
+
 TEST_F(ShotsTest, KillsComeInSlotOrderAndEnemyOrder) {
   shot(9, 3, 0x7F, 200, 50);
   shot(2, 5, 0x7F, 100, 100);

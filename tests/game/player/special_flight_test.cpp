@@ -252,6 +252,29 @@ TEST_F(SpecialFlightTest, OnlyCobraFramesCancelBullets) {
   EXPECT_EQ(plyv::specials[0].sprite().get(), 0x8F);
 }
 
+// A cobra of one point is spent by what it meets first: the enemies come
+// before the bullets, the bullets before the boss.
+TEST_F(SpecialFlightTest, EnemiesThenBulletsThenTheBoss) {
+  special(0, kCobraId, 1, kCobra, 100, 100);
+  bullet(0, 1, 100, 100);
+  enemy(4, 5, 100, 100);
+  update();
+  EXPECT_EQ(killed(), std::vector<int>{4});
+  EXPECT_EQ(plyv::bullets[0].life().get(), 1);
+  EXPECT_EQ(life(0), 1200);
+
+  flowv::game_phase.set(flowv::kPhaseBoss);
+  worldv::boss_vulnerable.set(1);
+  boss(50, 120, 100);
+  special(0, kCobraId, 1, kCobra, 105, 100);
+  bullet(0, 1, 105, 100);
+  update();
+  EXPECT_EQ(plyv::bullets[0].life().get(), 0);
+  EXPECT_EQ(life(0), 1200);
+  EXPECT_EQ(worldv::boss.life().get(), 50);
+  EXPECT_TRUE(boss_hit->calls.empty());
+}
+
 // The boss 40 wide at (120, 100): a special at x 105 sits on the weak point.
 TEST_F(SpecialFlightTest, BossWeakPointTakesFiveWhateverThePower) {
   flowv::game_phase.set(flowv::kPhaseBoss);
