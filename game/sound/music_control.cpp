@@ -76,6 +76,8 @@ int f_030C_00D5(CpuState *c) {
 
 int f_030C_0475(CpuState *c) {
   sndv::music_playing.set(0);
+  // A song whose screen released it while it still played kept its block
+  // until now, so that nothing loaded meanwhile could take its memory.
   song_release_held(c);
   game_call(c, f_030C_0537, kMusicCodeSeg, 0x0537);
   switch (sndv::music_device.get()) {

@@ -7,7 +7,7 @@
 constexpr int kSongBankSongs = 20;
 constexpr int kSongBankHeaderBytes = 2 * kSongBankSongs;
 
-// The scramble value is not documented anywhere we could use; 0xA5 is our own
-// choice, used by the demo data generator to write its banks and by the song
-// loader to read them back. Banks written with another value need this changed.
+// Our own scramble value, with which the demo data generator writes its
+// banks. The song loader reads a bank's value from its songs, which all
+// begin "MThd", and falls back on this one only when no song shows it.
 constexpr uint8_t kSongBankXor = 0xA5;

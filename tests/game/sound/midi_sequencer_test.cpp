@@ -70,6 +70,24 @@ TEST_F(SequencerTest, ALoopingSongStartsOverWithoutAControllerReset) {
   EXPECT_EQ(sndv::music_ended.get(), 0);
 }
 
+TEST_F(SequencerTest, ARestartBeginsAgainAtTrackZero) {
+  // Track 1 ends last, so it is the current track when the song starts over.
+  Bytes t0 = cat({{0x00, 0x90, 0x30, 0x40}, {0x00}, kEnd});
+  Bytes t1 = cat({{0x05, 0x91, 0x40, 0x40}, {0x0A}, kEnd});
+  play_song(smf(96, {t0, t1}), 1, 25);
+  EXPECT_EQ(log, (Strings{"0:90 30 40", "5:91 40 40", "15:90 30 40", "20:91 40 40"}));
+}
+
+TEST_F(SequencerTest, ASongPlayedAfterOneThatEndedStartsAfresh) {
+  play_song(smf(96, {cat({{0x00, 0x90, 0x3C, 0x40}, {0x00, 0x90, 0x3D, 0x40}, {0x05}, kEnd})}), 0, 10);
+  ASSERT_EQ(sndv::music_ended.get(), 1);
+  log.clear();
+  play(0);
+  EXPECT_EQ(sndv::music_playing.get(), 1);
+  EXPECT_EQ(sndv::music_ended.get(), 0);
+  EXPECT_EQ(log, (Strings{"10:90 3C 40", "10:90 3D 40"}));
+}
+
 TEST_F(SequencerTest, TheRestartOpensTheSongNamedAtThatMoment) {
   load(1, smf(96, {cat({{0x00, 0x91, 0x50, 0x40}, {0x05, 0x91, 0x51, 0x40}, {0x00}, kEnd})}));
   play_song(smf(96, {cat({{0x00, 0x90, 0x3C, 0x40}, {0x0A}, kEnd})}), 1, 5);
@@ -201,6 +219,10 @@ TEST_F(SequencerTest, MalformedSongsEndWithoutWritingOutsideTheTables) {
       {"header then zeros", zero_filled(skit::smf_counted(1, 3, 96, {}), 64), 1, {}, false},
       {"five-byte delta", smf(96, {cat({{0x00, 0x90, 0x3C, 0x40}, {0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3D, 0x40}, {0x00}, kEnd})}),
        1, {"0:90 3C 40", "0:90 3C 40"}},
+      {"track 0 cut short beside a live track",
+       smf(96, {cat({{0x00, 0x90, 0x3C, 0x40}, {0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3D, 0x40}, {0x00}, kEnd}),
+                cat({{0x0A, 0x91, 0x40, 0x40}, {0x00}, kEnd})}),
+       0, {"0:90 3C 40", "10:91 40 40"}},
       {"no end of track", smf(96, {{0x00, 0x90, 0x3C, 0x40, 0x05, 0x90, 0x3D, 0x40}}), 0, {"0:90 3C 40", "5:90 3D 40"}},
       {"chunk longer than the block",
        cat({skit::smf_counted(0, 1, 96, {}), {'M', 'T', 'r', 'k', 0x00, 0x00, 0x40, 0x00, 0x00, 0x90, 0x3C, 0x40}}), 0,

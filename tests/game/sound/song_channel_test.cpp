@@ -138,6 +138,8 @@ TEST_F(SongChannelTest, SpeakerNotesAndBends) {
   }
   // Channels 9 and 10 play unbent; notes below 12 and velocity 0 are silent.
   sndv::fm_bend_range.set(2);
+  message(kSpeaker, 0x99, {60, 0x40});
+  EXPECT_EQ(calls, (Strings{"tone 262"}));
   message(kSpeaker, 0x9A, {60, 0x40});
   EXPECT_EQ(calls, (Strings{"tone 262"}));
   message(kSpeaker, 0x91, {11, 0x40});
