@@ -32,6 +32,7 @@ void draw_menu_background(CpuState *c) {
 }
 
 // Arrow keys toggle between the two entries; Esc goes back to the title.
+// Each of them, Esc too, is used up here.
 void act_on_key(uint8_t *cursor) {
   switch (sysv::last_scancode.get()) {
     case kScanEsc:

@@ -132,6 +132,7 @@ void wait_frame_or_key(CpuState *c) {
 
 void title_setup(CpuState *c, TitleState &t) {
   t.zoom = static_cast<uint16_t>(sysv::sprite_height(kLogoSprite) / kZoomStep);
+  // Below 20 pixels the count would run below zero and the zoom never end.
   if (t.zoom == 0) t.zoom = kLeftSlide;
   t.slide = 0;
   t.square = 1;

@@ -176,6 +176,8 @@ bool tell_story(CpuState *c) {
   story::load_sprites(c);
 
   if (card(c, kCardFirst, 10)) return false;
+  // The song still playing keeps its block through this release; loading
+  // the last song then stops it, before the next card's pause.
   story::release_all(c);
   story::want_song(kSongLaunch);
   story::load_songs(c);
