@@ -157,7 +157,8 @@ TEST_F(HighScoresTest, TypedNameStaysInTheTable) {
   EXPECT_EQ(only("text16 20,72 c31 '2. 450000     kez' A800").size(), 1u);
   EXPECT_NE(sysv::draw_page.get(), 0xA800);
   EXPECT_EQ(flowv::screen_state.get(), flowv::kScreenTitle);
-  EXPECT_EQ(only("intro").size(), 0u) << "the Enter that ended the name does not end the screen";
+  EXPECT_EQ(only("intro").size(), 0u);
+  EXPECT_GT(only("show").size(), 2u) << "the Enter that ended the name does not end the screen";
 }
 
 TEST_F(HighScoresTest, EscKeepsWhatWasTyped) {

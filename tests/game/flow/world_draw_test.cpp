@@ -290,6 +290,7 @@ TEST_F(WorldDrawTest, StatusShowsScoreStageCellsAndLivesAsStored) {
       {"item score", 93, 5, 0, 9, "930", "STAGE 6", "0", {248, 256, 264, 272, 280, 288, 296, 304, 312}},
       {"before the first stage", 4294967295u, 0xFF, 7, 0, "42949672950", "STAGE 256", "7", {}},
       {"falling apart shows no cell", 12, 2, 1, 1203, "120", "STAGE 3", "1", {}},
+      {"the first falling value shows no cell", 12, 2, 1, 1200, "120", "STAGE 3", "1", {}},
       {"negative shield shows no cell", 12, 2, 1, -1, "120", "STAGE 3", "1", {}},
       {"above nine stops at nine", 1, 1, 2, 1199, "10", "STAGE 2", "2", {248, 256, 264, 272, 280, 288, 296, 304, 312}},
   };
