@@ -43,7 +43,9 @@ void screen_set_key_down();
 FarPtr screen_stack_buffer(CpuState *c, uint16_t bytes);
 
 // Texts in fixed-size cells, back to back in the routine's stack frame as
-// the game builds its tables; the caller restores SP.
+// the game builds its tables; the caller restores SP. The texts have no
+// known place in the data segment to copy them from, so they are written
+// into the cells directly.
 FarPtr screen_stack_table(CpuState *c, const char *const *texts, int count, uint16_t cell);
 inline FarPtr screen_table_cell(FarPtr table, int index, uint16_t cell) {
   return far_add(table, static_cast<uint16_t>(index * cell));
