@@ -29,6 +29,11 @@ seq_keys() {
   # cursor on START), then START.
   seq_keys 20.5 0.3 UP UP DOWN DOWN LEFT RIGHT LEFT RIGHT FIRE BOMB
   echo "24.00:ENTER"
-  # Stage 1 from its first frame of play: the ship holds its row and fires.
-  tap FIRE 28 125 0.25
+  # The six stages from the first frame of play to the last boss's end: the
+  # ship holds its row and fires; the shield never runs out.
+  tap FIRE 28 817.5 0.25
+  # The ending and the staff roll run by themselves (a key would cut them
+  # short). The name entry takes Enter alone: a held key keeps the editor
+  # redrawing without a wait, which a headless clock crawls through.
+  echo "1005.00:ENTER"
 } | sort -t: -k1,1 -g >"$out"

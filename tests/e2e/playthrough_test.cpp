@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
@@ -15,8 +16,10 @@
 
 namespace {
 
+constexpr size_t kShotBytes = 15 + 320 * 200 * 3;
+
 // The whole script's run and what it shows when; the clock is the run's.
-constexpr double kRunSeconds = 125;
+constexpr double kRunSeconds = 1008;
 constexpr int kRunTimeoutS = 600;  // a sanitizer build on a loaded machine
 constexpr const char *kTail = " a v";
 
@@ -25,7 +28,10 @@ struct Moment {
   double at_s;
 };
 constexpr Moment kTitle{"title", 17.5}, kMenu{"menu", 23.9}, kCard{"card", 26}, kPlay{"play", 40},
-    kEnemies{"enemies", 60};
+    kEnemies{"enemies", 60}, kNameEntry{"name_entry", 1004}, kTable{"table", 1007};
+// From the first boss to the staff roll a screenshot every few seconds: the
+// later parts are found in it, in their order, rather than at fixed times.
+constexpr double kSeriesFrom = 130, kSeriesTo = 1000, kSeriesStep = 3;
 
 std::string key_script() {
   std::ifstream f(std::string(KEZ_SOURCE_DIR) + "/tests/e2e/playthrough.keys");
@@ -77,29 +83,52 @@ class PlayThrough : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = work_dir() + "/playthrough";
     mkdir(dir_.c_str(), 0755);
-    std::vector<Moment> moments = {kTitle, kMenu, kCard, kPlay, kEnemies};
-    result_ = run({"--headless", "--no-launcher", "--game", demo_copy("playthrough_game"), "--args", kTail,
+    std::vector<Moment> moments = {kTitle, kMenu, kCard, kPlay, kEnemies, kNameEntry, kTable};
+    std::vector<std::string> names;
+    for (double t = kSeriesFrom; t <= kSeriesTo; t += kSeriesStep) names.push_back("series" + std::to_string(int(t)));
+    for (size_t i = 0; i < names.size(); ++i) moments.push_back({names[i].c_str(), kSeriesFrom + kSeriesStep * double(i)});
+    game_ = demo_copy("playthrough_game");
+    result_ = run({"--headless", "--no-launcher", "--game", game_, "--args", kTail,
                    "--seconds", std::to_string(kRunSeconds), "--keys", key_script(), "--shots",
                    shots_arg(dir_, moments)},
                   "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
     for (const Moment &m : moments) shots_[m.name] = Shot{read_file(dir_ + "/" + m.name + ".ppm")};
+    for (const std::string &n : names) series_.push_back(shots_[n]);
+    score_after_ = read_file(game_ + "/score.dat");
   }
   static const Shot &shot(const Moment &m) { return shots_[m.name]; }
 
-  static std::string dir_;
+  // The first shot of the series at or after `from` for which `holds` is
+  // true; -1 when none is.
+  template <typename Pred>
+  static int first_in_series(int from, Pred holds) {
+    for (size_t i = size_t(std::max(from, 0)); i < series_.size(); ++i)
+      if (series_[i].bytes.size() == kShotBytes && holds(series_[i])) return int(i);
+    return -1;
+  }
+  // A full-screen picture of the demo data: most of the screen in its ramp.
+  bool picture_of(const Shot &s, int ramp) const {
+    int n = 0;
+    for (int k = 0; k < 16; ++k) n += s.count(pal_[ramp + k], 0, 0, 320, 200);
+    return n > 40000;
+  }
+
+  static std::string dir_, game_, score_after_;
   static ProcResult result_;
   static std::map<std::string, Shot> shots_;
+  static std::vector<Shot> series_;
   const std::array<uint32_t, 256> pal_ = demo_palette();
 };
-std::string PlayThrough::dir_;
+std::string PlayThrough::dir_, PlayThrough::game_, PlayThrough::score_after_;
 ProcResult PlayThrough::result_;
 std::map<std::string, Shot> PlayThrough::shots_;
+std::vector<Shot> PlayThrough::series_;
 
 // Colour indexes of the demo data (tools/gen_data): text yellow and white,
 // the cyan ship and the ramps of the enemies' bodies.
 constexpr int kYellowText = 47, kWhiteText = 31, kShipCyan = 112 + 9, kCursor = 1;
-constexpr int kRed = 48, kGreen = 80, kTeal = 96, kPurple = 144, kPink = 192, kBrown = 208, kOlive = 224,
-              kSteel = 240, kBodyShade = 8;
+constexpr int kRed = 48, kGreen = 80, kTeal = 96, kBlue = 128, kPurple = 144, kSky = 160, kPink = 192,
+              kBrown = 208, kOlive = 224, kSteel = 240, kBodyShade = 8;
 
 TEST_F(PlayThrough, RunsToItsEndWithTheCheatOnAndNoFault) {
   EXPECT_EQ(result_.status, 0) << result_.err;
@@ -137,6 +166,47 @@ TEST_F(PlayThrough, StageOneWithItsStatusDisplayShipAndEnemies) {
     bodies += shot(kEnemies).count(pal_[ramp + kBodyShade], 0, 16, 320, 150);
   EXPECT_GT(bodies, 200) << "enemies in the playfield";
   EXPECT_GT(shot(kEnemies).count(pal_[kSteel + kBodyShade], 0, 60, 120, 140), 50) << "the side pods, picked up";
+}
+
+// After the first stage: its boss, "STAGE CLEAR", the two interludes after
+// the fourth and fifth stages, the ending's picture and its staff roll, in
+// this order.
+TEST_F(PlayThrough, BossStageClearInterludesEndingAndRoll) {
+  int boss = first_in_series(0, [&](const Shot &s) { return s.count(pal_[kRed + kBodyShade], 120, 16, 320, 180) > 3000; });
+  int clear = first_in_series(boss, [&](const Shot &s) {
+    int n = 0;
+    for (int k = 8; k < 16; ++k) n += s.count(pal_[kSteel + k], 80, 55, 240, 85);
+    return n > 30;
+  });
+  int interlude_a = first_in_series(clear, [&](const Shot &s) { return picture_of(s, kSky); });
+  int interlude_b = first_in_series(interlude_a, [&](const Shot &s) { return picture_of(s, kRed); });
+  int the_end = first_in_series(interlude_b, [&](const Shot &s) { return picture_of(s, kBlue); });
+  // The roll: names in white on the black star field.
+  int roll = first_in_series(the_end, [&](const Shot &s) {
+    return s.count(0, 0, 0, 320, 200) > 50000 && s.count(pal_[kWhiteText], 0, 0, 320, 200) > 100;
+  });
+  EXPECT_GE(boss, 0) << "the first boss";
+  EXPECT_GT(clear, boss) << "STAGE CLEAR";
+  EXPECT_GT(interlude_a, clear) << "interlude A";
+  EXPECT_GT(interlude_b, interlude_a) << "interlude B";
+  EXPECT_GT(the_end, interlude_b) << "the ending";
+  EXPECT_GT(roll, the_end) << "the staff roll";
+}
+
+// The name entry after the roll: the new score heads the table with the
+// editor's cursor on its name; Enter keeps an empty name, and the old first
+// row moves down by one.
+TEST_F(PlayThrough, NameEntryPutsTheScoreFirst) {
+  const Shot &entry = shot(kNameEntry), &table = shot(kTable);
+  ASSERT_EQ(entry.bytes.size(), kShotBytes);
+  ASSERT_EQ(table.bytes.size(), kShotBytes);
+  EXPECT_TRUE(picture_of(entry, kPurple));
+  constexpr int kRowY = 40, kRowH = 16, kRowStep = 32, kNameX = 100, kNameX1 = 200;
+  EXPECT_GT(entry.count(pal_[kCursor], kNameX, kRowY, kNameX1, kRowY + kRowH), 10) << "the cursor on row 1";
+  EXPECT_EQ(table.count(pal_[kCursor], kNameX, kRowY, kNameX1, kRowY + kRowH), 0);
+  EXPECT_EQ(table.count(pal_[kWhiteText], kNameX, kRowY, kNameX1, kRowY + kRowH), 0) << "an empty name";
+  EXPECT_GT(table.count(pal_[kWhiteText], kNameX, kRowY + kRowStep, kNameX1, kRowY + kRowStep + kRowH), 20)
+      << "the old first name on row 2";
 }
 
 // The same script gives the same pictures and the same sound, byte for
