@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The whole program's speed: the play-through key script (all six stages,
+# the ending and the name entry, about 17 emulated minutes with AdLib music
+# and voices) run headless in a Release build. Prints the emulated-to-wall
+# ratio and the peak memory.
+#   bash bench/whole_run.sh [BUILD_DIR]   (default build-bench, built here)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir="${1:-$root/build-bench}"
+if [ $# -eq 0 ]; then
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKEZ_TESTS=OFF -DKEZ_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j3 --target kez-torvin kez_demo_data >/dev/null
+fi
+seconds=1008
+game=$(mktemp -d)
+trap 'rm -rf "$game"' EXIT
+cp -r "$dir/demo-data/." "$game"
+keys=$(paste -sd, "$root/tests/e2e/playthrough.keys")
+stats=$(mktemp)
+cd "$game"
+/usr/bin/time -f "%e %M" -o "$stats" env SDL_AUDIODRIVER=dummy timeout 1200 "$dir/kez-torvin" --headless \
+  --no-launcher --game "$game" --args " a v" --seconds "$seconds" --keys "$keys" >/dev/null 2>&1
+read -r wall peak_kb <"$stats"
+rm -f "$stats"
+awk -v s="$seconds" -v w="$wall" -v m="$peak_kb" \
+  'BEGIN { printf "emulated %d s in %.2f s wall: %.1fx real time; peak memory %.1f MB\n", s, w, s / w, m / 1024 }'
