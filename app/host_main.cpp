@@ -15,6 +15,8 @@
 #include "host/enhanced_music.h"
 #include "launcher/launcher.h"
 #include "runtime/dos.h"
+#include "runtime/host_file.h"
+#include "runtime/loader.h"
 #include "runtime/machine.h"
 #include "runtime/registry.h"
 
@@ -93,8 +95,9 @@ bool take_flag_option(const char *opt, HostOptions *o) {
   return true;
 }
 
+// A folder or a FIFO under one of the usual names is passed over.
 bool opens(const char *path) {
-  FILE *f = std::fopen(path, "rb");
+  FILE *f = host_fopen_regular(path, "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -115,6 +118,7 @@ struct RunChoice {
   const char *game;
   const char *exe;
   const char *tail;
+  bool exe_named;  // by the user, not the default whose probing stays silent
 };
 
 // The launcher path: 1 when the user started the game, else the status.
@@ -130,6 +134,7 @@ int run_launcher(const HostOptions &o, LauncherSettings *ls, PlatformSettings *p
   cheat_set_infinite_shield(ls->infinite_shields);
   run->game = ls->game_dir;
   run->exe = ls->exe_path;
+  run->exe_named = std::strcmp(ls->exe_path, kDefaultExe) != 0;
   return 1;
 }
 
@@ -178,9 +183,19 @@ void print_stats(int verbose) {
                a.voice_frames);
 }
 
+// An executable the user named and the run cannot use: say so, and what
+// runs instead.
+void report_named_exe(const char *named, const char *exe) {
+  const char *why = mz_unusable(named);
+  if (!why) return;
+  std::fprintf(stderr, "%s: not used (%s), running %s\n", named, why,
+               mz_unusable(exe) ? "the built-in image" : exe);
+}
+
 int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSettings &ls, const RunChoice &run) {
   set_music(ls, run.game);
   const char *exe = host_choose_exe(run.exe, run.game);
+  if (run.exe_named) report_named_exe(run.exe, exe);
   if (o.trace_calls && (g_trace_file = std::fopen(o.trace_calls, "w"))) rt_call_log = log_call;
   program_install();
   if (machine_start(exe, run.game, run.tail, ps.verbose != 0) != 0) return kStatusFailed;
@@ -268,7 +283,7 @@ int host_main(int argc, char **argv) {
   launcher_config_load(&ls);
   PlatformSettings ps = o.ps;
   HostPath path = host_choose_path(o);
-  RunChoice run{o.game ? o.game : kDefaultGame, o.exe ? o.exe : kDefaultExe, nullptr};
+  RunChoice run{o.game ? o.game : kDefaultGame, o.exe ? o.exe : kDefaultExe, nullptr, o.exe != nullptr};
   if (path == kHostLauncher && run_launcher(o, &ls, &ps, &run) != 1) return 0;
   run.tail = host_run_tail(o, path, ls.music_type, ls.sfx_mode);
   return run_game(o, ps, ls, run);

@@ -7,11 +7,15 @@
 
 #include "launcher/launcher.h"
 #include "launcher/settings_path.h"
+#include "runtime/host_file.h"
 
 namespace {
 
 constexpr const char *kConfigName = "keztorvin.ini";
 constexpr int kLineSize = 512;
+// Far more lines than the file ever holds; a file that goes on regardless
+// is not read to its end.
+constexpr int kMaxLines = 4096;
 
 struct IntKey {
   const char *key;
@@ -33,8 +37,10 @@ const IntKey kIntKeys[] = {
     {"volume_voice", &LauncherSettings::volume_voice},
 };
 
+// Only a regular file: a FIFO would block the start for ever and a link to
+// a device such as /dev/zero would never end.
 bool file_opens(const char *path, const char *mode) {
-  FILE *f = std::fopen(path, mode);
+  FILE *f = host_fopen_regular(path, mode);
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -131,10 +137,10 @@ int launcher_config_load(LauncherSettings *s) {
   launcher_config_defaults(s);
   char path[kLauncherPathSize];
   get_config_path(path);
-  FILE *f = std::fopen(path, "r");
+  FILE *f = host_fopen_regular(path, "r");
   if (!f) return -1;
   char line[kLineSize];
-  while (std::fgets(line, sizeof line, f)) apply_line(s, line);
+  for (int n = 0; n < kMaxLines && std::fgets(line, sizeof line, f); ++n) apply_line(s, line);
   std::fclose(f);
   return 0;
 }
@@ -146,7 +152,7 @@ int launcher_config_save(const LauncherSettings *s) {
   get_config_path(path);
   char tmp[kLauncherPathSize + 8];
   std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
-  FILE *f = std::fopen(tmp, "w");
+  FILE *f = host_fopen_regular(tmp, "w");
   if (!f) return -1;
   write_settings(f, s);
   if (!finish_file(f) || std::rename(tmp, path) != 0) {

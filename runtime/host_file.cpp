@@ -1,5 +1,12 @@
 #include "runtime/host_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "runtime/memory.h"
 
 namespace {
@@ -50,9 +57,35 @@ int host_file_seek(HostFile *h, long offset, int whence) {
   return std::fseek(h->f, offset, whence) == 0 ? 0 : -1;
 }
 
+// The open itself must not wait either: without O_NONBLOCK opening a FIFO
+// blocks until its other end opens. The flag goes again once the file is
+// known to be regular.
+FILE *host_fopen_regular(const char *path, const char *mode) {
+  bool both = std::strchr(mode, '+') != nullptr;
+  int flags = both ? O_RDWR : O_WRONLY;
+  switch (mode[0]) {
+    case 'r': flags = both ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= O_CREAT | O_TRUNC; break;
+    case 'a': flags |= O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int why = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    close(fd);
+    errno = why;
+    return nullptr;
+  }
+  FILE *f = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
+  if (!f) close(fd);
+  return f;
+}
+
 int host_file_open(HostFile *h, const char *path, const char *mode, bool replace) {
   std::string target = replace ? std::string(path) + kReplaceSuffix : std::string(path);
-  FILE *f = std::fopen(target.c_str(), mode);
+  FILE *f = host_fopen_regular(target.c_str(), mode);
   if (!f) {
     if (replace) std::fprintf(stderr, "%s: cannot be written, the old file is kept\n", path);
     return -1;

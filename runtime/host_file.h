@@ -1,5 +1,6 @@
 // Host streams behind DOS handles and library streams, and the copies
-// between them and guest memory (used by dos.cpp and crt_stream.cpp only).
+// between them and guest memory (used by dos.cpp and crt_stream.cpp); and
+// the regular-file open every layer uses for the files it reads or keeps.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,12 @@ struct HostFile {
   std::string replaces;
   bool write_failed;
 };
+
+// fopen for regular files only (a writing mode may create one). A FIFO
+// would block the run for ever, a device such as /dev/zero never ends and
+// a folder reads as garbage, so they give null; errno is EISDIR for a
+// folder and ENODEV for anything else that is not a regular file.
+FILE *host_fopen_regular(const char *path, const char *mode);
 
 // Opens path with a C mode; with `replace` the file is written beside the
 // old one and renamed over it on close. Returns 0, or -1 with *h untouched.

@@ -1,11 +1,14 @@
 #include "runtime/loader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "runtime/host_file.h"
 #include "runtime/image.h"
 #include "runtime/memory.h"
 
@@ -21,6 +24,7 @@ constexpr uint32_t kTailMax = 126;
 constexpr uint8_t kTailEnd = 0x0D;
 constexpr uint8_t kPspStart[] = {0xCD, 0x20, 0x00, 0xA0};  // INT 20h, then the top of memory
 constexpr uint32_t kRelocBytes = 4;
+constexpr size_t kHeaderBytes = 0x1C;
 constexpr uint16_t kMaxBuiltinLoad = 0xF309;
 
 // Entry registers and heap of the built-in image, relative to the load segment.
@@ -43,26 +47,42 @@ MzHeader mz_header(const std::vector<uint8_t> &f) {
                   file16(f, 0x0E), file16(f, 0x10), file16(f, 0x14), file16(f, 0x16), file16(f, 0x18)};
 }
 
-// The whole executable when it is an MZ file long enough to hold the image;
-// empty when the built-in image is to be used instead.
-std::vector<uint8_t> mz_read(const char *path) {
-  std::vector<uint8_t> data;
-  if (!path) return data;
-  std::FILE *f = std::fopen(path, "rb");
-  if (!f) return data;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size >= kMinExeBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-    try {
-      data.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc &) {
-      data.clear();
-    }
-    if (!data.empty() && std::fread(data.data(), 1, data.size(), f) != data.size()) data.clear();
+// Where the header says the load module and the relocation table end.
+int64_t mz_extent(const MzHeader &h) {
+  int64_t image = int64_t(h.cp) * kPageBytes + (h.cblp ? int64_t(h.cblp) - kPageBytes : 0);
+  return std::max({image, int64_t(h.lfarlc) + int64_t(h.crlc) * kRelocBytes, int64_t(kHeaderBytes)});
+}
+
+// Reads the part of the executable its header describes, never more: the
+// file may be far larger than any image. Null, or why the built-in image
+// is to be used instead.
+const char *mz_read_file(std::FILE *f, std::vector<uint8_t> *data) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0) return "cannot be read";
+  if (st.st_size < kMinExeBytes) return "shorter than 100000 bytes";
+  data->resize(kHeaderBytes);
+  if (std::fread(data->data(), 1, kHeaderBytes, f) != kHeaderBytes) return "cannot be read";
+  if ((*data)[0] != 'M' || (*data)[1] != 'Z') return "not an MZ executable";
+  size_t want = static_cast<size_t>(std::min<int64_t>(mz_extent(mz_header(*data)), st.st_size));
+  data->resize(want);
+  if (std::fread(data->data() + kHeaderBytes, 1, want - kHeaderBytes, f) != want - kHeaderBytes)
+    return "cannot be read";
+  return nullptr;
+}
+
+// Null with the executable's bytes, or why the built-in image is used.
+const char *mz_read(const char *path, std::vector<uint8_t> *data) {
+  if (!path) return "no file named";
+  std::FILE *f = host_fopen_regular(path, "rb");
+  if (!f) {
+    if (errno == ENOENT) return "not found";
+    if (errno == EISDIR) return "a folder";
+    return errno == ENODEV ? "not a regular file" : "cannot be read";
   }
+  const char *why = mz_read_file(f, data);
   std::fclose(f);
-  if (!data.empty() && (data[0] != 'M' || data[1] != 'Z')) data.clear();
-  return data;
+  if (why) data->clear();
+  return why;
 }
 
 void psp_build(uint16_t load, const char *tail) {
@@ -96,6 +116,8 @@ int mz_place(const char *path, const std::vector<uint8_t> &f, uint16_t load, con
   MzHeader h = mz_header(f);
   int64_t image = int64_t(h.cp) * kPageBytes + (h.cblp ? int64_t(h.cblp) - kPageBytes : 0);
   int64_t header = int64_t(h.cparhdr) * kParaBytes;
+  // Only what the header describes was read: a part it names beyond the
+  // bytes read lies beyond the end of the file.
   // A relocation table running past the end would be read from beyond the file.
   int64_t relocs_end = int64_t(h.lfarlc) + int64_t(h.crlc) * kRelocBytes;
   int64_t file = static_cast<int64_t>(f.size());
@@ -117,7 +139,8 @@ int mz_place(const char *path, const std::vector<uint8_t> &f, uint16_t load, con
                      h.sp,
                      module,
                      h.crlc,
-                     static_cast<uint16_t>(heap)};
+                     static_cast<uint16_t>(heap),
+                     false};
   return 0;
 }
 
@@ -134,7 +157,8 @@ void builtin_place(uint16_t load, const char *tail, LoadInfo *info) {
                      kBuiltinSp,
                      kGameImageBytes,
                      0,
-                     static_cast<uint16_t>(load + kBuiltinHeap)};
+                     static_cast<uint16_t>(load + kBuiltinHeap),
+                     true};
 }
 
 }  // namespace
@@ -142,12 +166,17 @@ void builtin_place(uint16_t load, const char *tail, LoadInfo *info) {
 int mz_load(const char *path, uint16_t load, const char *tail, LoadInfo *info) {
   g_load_seg = load;
   g_program_loaded = false;
-  std::vector<uint8_t> exe = mz_read(path);
+  std::vector<uint8_t> exe;
   int r = 0;
-  if (!exe.empty())
+  if (!mz_read(path, &exe))
     r = mz_place(path, exe, load, tail, info);
   else
     builtin_place(load, tail, info);
   g_program_loaded = r == 0;
   return r;
+}
+
+const char *mz_unusable(const char *path) {
+  std::vector<uint8_t> exe;
+  return mz_read(path, &exe);
 }

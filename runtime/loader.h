@@ -16,9 +16,15 @@ struct LoadInfo {
   uint32_t image_bytes;
   uint16_t relocs;
   uint16_t heap_start;
+  bool builtin;  // the built-in image, not the executable, was placed
 };
 
 // 0, or -1 after "%s: bad header" or "%s: image too large". A null, missing,
 // short or non-MZ executable gives the built-in image silently. Path, tail
 // and info may be null.
 int mz_load(const char *path, uint16_t load, const char *tail, LoadInfo *info);
+
+// Why mz_load would place the built-in image instead of this executable
+// ("not found", "a folder", "shorter than 100000 bytes", "not an MZ
+// executable", ...), or null when it would examine the executable.
+const char *mz_unusable(const char *path);

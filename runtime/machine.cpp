@@ -107,7 +107,8 @@ int machine_start(const char *exe_path, const char *game_dir, const char *tail, 
   LoadInfo info;
   if (mz_load(exe_path, kLoadSeg, tail, &info) != 0) return 1;
   if (verbose)
-    std::fprintf(stderr, "loaded %s at %04X: %u bytes, %u relocs; heap %04X-9FFF\n", exe_path ? exe_path : "",
+    std::fprintf(stderr, "loaded %s at %04X: %u bytes, %u relocs; heap %04X-9FFF\n",
+                 info.builtin ? "the built-in image" : exe_path,
                  kLoadSeg, static_cast<unsigned>(info.image_bytes), static_cast<unsigned>(info.relocs),
                  info.heap_start);
   dos_init(game_dir);

@@ -134,6 +134,7 @@ class ExeProbe : public ::testing::Test {
   void TearDown() override {
     for (const char *f : {"game/KEZ_EN_FINAL.EXE", "game/KEZ_EN.EXE", "work/KEZ_EN_FINAL.EXE", "mine.exe"})
       std::remove(f);
+    rmdir("mine.exe");
     ASSERT_EQ(chdir(cwd_), 0);
   }
   static void touch(const char *path) { std::fclose(std::fopen(path, "wb")); }
@@ -152,6 +153,17 @@ TEST_F(ExeProbe, OrderOfTheUsualNames) {
   EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "game/KEZ_EN_FINAL.EXE");
   touch("mine.exe");
   EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "mine.exe");
+}
+
+// A folder or a FIFO under a usual name would be read as the executable.
+TEST_F(ExeProbe, FoldersAndFifosArePassedOver) {
+  ASSERT_EQ(mkdir("game/KEZ_EN_FINAL.EXE", 0755), 0);
+  ASSERT_EQ(mkfifo("game/KEZ_EN.EXE", 0644), 0);
+  touch("work/KEZ_EN_FINAL.EXE");
+  EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "work/KEZ_EN_FINAL.EXE");
+  ASSERT_EQ(mkdir("mine.exe", 0755), 0);
+  EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "work/KEZ_EN_FINAL.EXE");
+  rmdir("game/KEZ_EN_FINAL.EXE");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Runs of the real program on the demo data set: how far the port gets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +29,15 @@ TEST(GameRun, MissingStartupFileEndsWithItsMessageAndStatusOne) {
     EXPECT_EQ(r.status, 1) << m.file << ": " << r.err;
     EXPECT_EQ(r.out, m.message);
   }
+}
+
+// A FIFO in place of a data file would block the game's open for ever.
+TEST(GameRun, FifoInPlaceOfTheDataFileIsNotFound) {
+  std::string game = demo_copy("fifo", {"kez.dat"});
+  ASSERT_EQ(mkfifo((game + "/kez.dat").c_str(), 0644), 0);
+  ProcResult r = run({"--headless", "--seconds", "5", "--game", game, "--args", " i v"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "kez.dat file not found !!\n\n");
 }
 
 // Peak sample of each whole second of a 16-bit stereo WAV dump.

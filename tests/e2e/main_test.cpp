@@ -101,12 +101,64 @@ TEST(MainProcess, HeadlessWavDumpHoldsTheRenderedSound) {
   EXPECT_GT(data, 44000u * 4);
 }
 
+// A file of n bytes, starting with "MZ" when asked; an MZ file of 100,000
+// bytes or more then has a header whose image runs past the file's end.
+void put_exe(const std::string &path, size_t n, bool mz) {
+  std::string bytes(n, '\0');
+  if (mz && n >= 6) bytes.replace(0, 6, std::string("MZ\0\0\xFF\xFF", 6));
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The examined file's own error shows which one the probing took.
 TEST(MainProcess, ExecutableProbingFindsTheGameFoldersSecondName) {
   std::string game = work_dir() + "/probe_game";
   mkdir(game.c_str(), 0755);
-  std::fclose(std::fopen((game + "/KEZ_EN.EXE").c_str(), "wb"));
+  put_exe(game + "/KEZ_EN.EXE", 100000, true);
   ProcResult r = run({"--verbose", "--headless", "--seconds", "0.1", "--game", game, "--exe", "missing.exe"});
-  EXPECT_EQ(r.err.rfind("loaded " + game + "/KEZ_EN.EXE at 0800: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "missing.exe: not used (not found), running " + game + "/KEZ_EN.EXE\n" + game +
+                       "/KEZ_EN.EXE: bad header\n");
+}
+
+struct NamedExe {
+  const char *what;
+  std::string why;
+};
+
+// The game folder holds no executable, so the built-in image runs; the
+// line says so for the file the user named, and the verbose line names
+// the image that runs.
+TEST(MainProcess, NamedExecutableThatCannotBeUsedIsReported) {
+  std::string dir = work_dir() + "/named_exe";
+  mkdir(dir.c_str(), 0755);
+  mkdir((dir + "/folder.exe").c_str(), 0755);
+  put_exe(dir + "/empty.exe", 0, false);
+  put_exe(dir + "/short.exe", 99999, true);
+  put_exe(dir + "/plain.exe", 100000, false);
+  mkfifo((dir + "/fifo.exe").c_str(), 0644);
+  const NamedExe cases[] = {{"folder.exe", "a folder"},
+                            {"missing.exe", "not found"},
+                            {"empty.exe", "shorter than 100000 bytes"},
+                            {"short.exe", "shorter than 100000 bytes"},
+                            {"plain.exe", "not an MZ executable"},
+                            {"fifo.exe", "not a regular file"}};
+  for (const NamedExe &c : cases) {
+    std::string exe = dir + "/" + c.what;
+    ProcResult r = run({"--verbose", "--headless", "--seconds", "0.1", "--game", dir, "--exe", exe});
+    EXPECT_EQ(r.err.rfind(exe + ": not used (" + c.why + "), running the built-in image\n" +
+                              "loaded the built-in image at 0800: 118640 bytes, 0 relocs; heap 38CD-9FFF\n",
+                          0),
+              0u)
+        << r.err;
+  }
+}
+
+TEST(MainProcess, DefaultExecutableProbingStaysSilent) {
+  std::string game = work_dir() + "/silent_probe";
+  mkdir(game.c_str(), 0755);
+  put_exe(game + "/KEZ_EN_FINAL.EXE", 0, false);
+  ProcResult r = run({"--verbose", "--headless", "--seconds", "0.1", "--game", game});
+  EXPECT_EQ(r.err.rfind("loaded the built-in image at 0800: ", 0), 0u) << r.err;
 }
 
 TEST(MainProcess, LauncherThatCannotOpenEndsWithStatusZero) {

@@ -126,6 +126,29 @@ TEST_F(ConfigTest, LongLinesAreReadInPieces) {
   EXPECT_EQ(std::string(r.exe_path), long_value.substr(0, 490));
 }
 
+// A FIFO would block the start until something writes to it, a link to
+// /dev/zero would be read for ever: both are passed over for the per-user
+// folder's file.
+TEST_F(ConfigTest, FifosAndDevicesAreNotSettingsFiles) {
+  TempFolder home;
+  EnvGuard x("XDG_CONFIG_HOME", home.path.c_str());
+  for (int kind : {0, 1}) {
+    std::remove("keztorvin.ini");
+    ASSERT_EQ(kind ? symlink("/dev/zero", "keztorvin.ini") : mkfifo("keztorvin.ini", 0644), 0);
+    mkdir((home / "KezTorvin").c_str(), 0755);
+    write_file(home / "KezTorvin/keztorvin.ini", "scale = 2\n");
+    LauncherSettings r;
+    EXPECT_EQ(launcher_config_load(&r), 0) << kind;
+    EXPECT_EQ(r.scale, 2) << kind;
+  }
+}
+
+TEST_F(ConfigTest, ReadingStopsAfterFourThousandLines) {
+  std::string lines;
+  for (int i = 0; i < 4095; ++i) lines += "# filler\n";
+  EXPECT_EQ(load_text(lines + "scale = 2\nscale = 4\n").scale, 2);
+}
+
 TEST_F(ConfigTest, WriterProducesTheFixedLayout) {
   launcher_config_defaults(&s);
   ASSERT_EQ(launcher_config_save(&s), 0);

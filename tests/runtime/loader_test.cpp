@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,8 +79,9 @@ class LoaderTest : public testing::Test {
 
   int load(const MzSpec &s, const char *tail = nullptr, uint16_t seg = 0x0800) {
     write(mz_bytes(s));
-    return mz_load(path_.c_str(), seg, tail, &info_);
+    return load_file(tail, seg);
   }
+  int load_file(const char *tail = nullptr, uint16_t seg = 0x0800) { return mz_load(path_.c_str(), seg, tail, &info_); }
 
   std::string path_;
   LoadInfo info_{};
@@ -112,6 +115,63 @@ TEST_F(LoaderTest, BuiltInImageWhenThereIsNoUsableExecutable) {
   });
   expect_builtin(info_);
   EXPECT_EQ(err, "");
+}
+
+TEST_F(LoaderTest, WhyAnExecutableIsNotUsed) {
+  EXPECT_STREQ(mz_unusable(nullptr), "no file named");
+  EXPECT_STREQ(mz_unusable((path_ + ".missing").c_str()), "not found");
+  write({});
+  EXPECT_STREQ(mz_unusable(path_.c_str()), "shorter than 100000 bytes");
+  MzSpec s;
+  s.file_bytes = 99999;
+  write(mz_bytes(s));
+  EXPECT_STREQ(mz_unusable(path_.c_str()), "shorter than 100000 bytes");
+  s.mz = false;
+  s.file_bytes = 100000;
+  write(mz_bytes(s));
+  EXPECT_STREQ(mz_unusable(path_.c_str()), "not an MZ executable");
+  s.mz = true;
+  write(mz_bytes(s));
+  EXPECT_EQ(mz_unusable(path_.c_str()), nullptr);
+}
+
+// A folder or a FIFO named as the executable gives the built-in image at
+// once: no read of a folder's "size", no wait for a writer.
+TEST_F(LoaderTest, FoldersAndFifosGiveTheBuiltInImage) {
+  std::string dir = path_ + ".d", fifo = path_ + ".fifo";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::string err = kit_stderr_of([&] {
+    EXPECT_EQ(mz_load(dir.c_str(), 0x0800, nullptr, &info_), 0);
+    expect_builtin(info_);
+    EXPECT_EQ(mz_load(fifo.c_str(), 0x0800, nullptr, &info_), 0);
+    expect_builtin(info_);
+  });
+  EXPECT_EQ(err, "");
+  EXPECT_STREQ(mz_unusable(dir.c_str()), "a folder");
+  EXPECT_STREQ(mz_unusable(fifo.c_str()), "not a regular file");
+  rmdir(dir.c_str());
+  std::remove(fifo.c_str());
+}
+
+long max_rss_kb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A file of a gigabyte (sparse: it takes no disk) whose header describes
+// the usual 100,000-byte image: only that much is read.
+TEST_F(LoaderTest, OnlyTheImageTheHeaderDescribesIsRead) {
+  MzSpec s;
+  write(mz_bytes(s));
+  ASSERT_EQ(truncate(path_.c_str(), 1L << 30), 0);
+  long before = max_rss_kb();
+  ASSERT_EQ(load_file(), 0);
+  EXPECT_LT(max_rss_kb() - before, 64 * 1024) << "kilobytes grown while loading";
+  EXPECT_EQ(info_.image_bytes, 99680u - 64u);
+  EXPECT_FALSE(info_.builtin);
+  EXPECT_EQ(ram[lin_addr(0x0800, 0)], module_byte(0));
 }
 
 TEST_F(LoaderTest, ExecutablesBelow100000BytesAreIgnored) {

@@ -105,7 +105,8 @@ TEST_F(MachineTest, NoArgBlockWithoutHeapRoom) {
 TEST_F(MachineTest, StartUpLoadsTheImageAndSetsUpTheHeap) {
   g_vga.dac_mask = 0;
   std::string err = kit_stderr_of([] { ASSERT_EQ(machine_start("no/such.exe", "", " a v", true), 0); });
-  EXPECT_EQ(err, "loaded no/such.exe at 0800: 118640 bytes, 0 relocs; heap 38CD-9FFF\n");
+  EXPECT_EQ(err, "loaded the built-in image at 0800: 118640 bytes, 0 relocs; heap 38CD-9FFF\n")
+      << "the line names what was placed, not the file that was not there";
   EXPECT_EQ(g_load_seg, 0x0800);
   EXPECT_EQ(rd32(kDs, 0x1518), 1u);
   EXPECT_EQ(kit_peek_str(0x07F0, 0x81), " a v\r");
