@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,14 @@ void usage(const char *prog) {
 int parse_scale(const char *text) {
   long v = std::strtol(text, nullptr, 10);
   return static_cast<int>(std::clamp(v, 0L, kMaxScale));
+}
+
+// A whole decimal number: a time limit that is not one is a typing
+// error, not "no limit".
+bool is_seconds(const char *text) {
+  char *end = nullptr;
+  double v = std::strtod(text, &end);
+  return end != text && *end == '\0' && !std::isnan(v);
 }
 
 double parse_fps(const char *text) {
@@ -142,7 +152,8 @@ int run_launcher(const HostOptions &o, LauncherSettings *ls, PlatformSettings *p
 constexpr int kMusicArranged = 1;
 
 // Arranged music from the game folder's track folder, then the volumes.
-void set_music(const LauncherSettings &ls, const char *game) {
+void set_music(const LauncherSettings &ls, const char *game, int verbose) {
+  enhanced_music_set_verbose(verbose);
   char dir[kTrackPathSize];
   int n = std::snprintf(dir, sizeof dir, "%s/enhanced_music", game ? game : "");
   // A folder name cut short would point somewhere else: keep the default.
@@ -192,11 +203,36 @@ void report_named_exe(const char *named, const char *exe) {
                mz_unusable(exe) ? "the built-in image" : exe);
 }
 
+// The game's own message for a missing data file does not say where it
+// looked.
+void report_missing_game_folder(const char *game) {
+  struct stat st;
+  if (stat(game, &st) != 0 || !S_ISDIR(st.st_mode)) std::fprintf(stderr, "%s: no such game folder\n", game);
+}
+
+void open_trace(const char *path) {
+  if (!path) return;
+  g_trace_file = std::fopen(path, "w");
+  if (g_trace_file)
+    rt_call_log = log_call;
+  else
+    platform_report_unwritable(path, "the call trace");
+}
+
+void close_trace(const char *path) {
+  if (!g_trace_file) return;
+  bool ok = !std::ferror(g_trace_file);
+  ok = std::fclose(g_trace_file) == 0 && ok;
+  g_trace_file = nullptr;
+  if (!ok) platform_report_unwritable(path, "the call trace");
+}
+
 int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSettings &ls, const RunChoice &run) {
-  set_music(ls, run.game);
+  set_music(ls, run.game, ps.verbose);
+  report_missing_game_folder(run.game);
   const char *exe = host_choose_exe(run.exe, run.game);
   if (run.exe_named) report_named_exe(run.exe, exe);
-  if (o.trace_calls && (g_trace_file = std::fopen(o.trace_calls, "w"))) rt_call_log = log_call;
+  open_trace(o.trace_calls);
   program_install();
   if (machine_start(exe, run.game, run.tail, ps.verbose != 0) != 0) return kStatusFailed;
   if (start_host(ps) != 0) return kStatusFailed;
@@ -205,8 +241,7 @@ int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSet
   platform_shutdown();
   audio_shutdown();
   enhanced_music_shutdown();
-  if (g_trace_file) std::fclose(g_trace_file);
-  g_trace_file = nullptr;
+  close_trace(o.trace_calls);
   return status;
 }
 
@@ -227,9 +262,14 @@ int host_parse_options(int argc, char **argv, HostOptions *o) {
       std::fprintf(stderr, "%s needs a value\n", opt);
       return kStatusUsage;
     }
-    take_value_option(opt, argv[++i], o);
+    const char *value = argv[++i];
+    if (!std::strcmp(opt, "--seconds") && !is_seconds(value)) {
+      std::fprintf(stderr, "--seconds needs a number, not '%s'\n", value);
+      return kStatusUsage;
+    }
+    take_value_option(opt, value, o);
   }
-  return 0;
+  return platform_check_settings(&o->ps) == 0 ? 0 : kStatusUsage;
 }
 
 const char *host_tail_from_settings(int music_type, int sfx_mode) {
@@ -283,6 +323,10 @@ int host_main(int argc, char **argv) {
   launcher_config_load(&ls);
   PlatformSettings ps = o.ps;
   HostPath path = host_choose_path(o);
+  if (path != kHostScripted && platform_display_missing()) {
+    std::fputs("no display found; --headless runs without one\n", stderr);
+    return kStatusFailed;
+  }
   RunChoice run{o.game ? o.game : kDefaultGame, o.exe ? o.exe : kDefaultExe, nullptr, o.exe != nullptr};
   if (path == kHostLauncher && run_launcher(o, &ls, &ps, &run) != 1) return 0;
   run.tail = host_run_tail(o, path, ls.music_type, ls.sfx_mode);

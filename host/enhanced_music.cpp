@@ -14,6 +14,7 @@
 
 #include "host/audio.h"
 #include "host/ogg_track.h"
+#include "runtime/host_file.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr int kSongCount = 20;
 constexpr size_t kExtensionChars = 4;
 
 int g_enabled = 1;
+int g_verbose;
 char g_music_dir[kTrackPathSize] = "enhanced_music";
 
 // Guards the track below; music_mode is also read alone as a quick test.
@@ -62,8 +64,9 @@ const char *const kProbeTracks[] = {
     "track_01.ogg", "track_01.wav", "track01.ogg", "track01.wav", "01.ogg",   "01.wav",
 };
 
+// A FIFO under a track's name would block the game when its song starts.
 bool file_opens(const char *path) {
-  FILE *f = std::fopen(path, "rb");
+  FILE *f = host_fopen_regular(path, "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -112,35 +115,43 @@ void release_track() {
   music_wav_pos = 0;
 }
 
-// Converts the loaded samples in a buffer of the converter's size; null
-// when that size is out of reach.
-int16_t *convert_wav(const SDL_AudioSpec &wav_format, const Uint8 *data, Uint32 bytes, uint32_t *frames) {
+void refuse(const char *path, const char *why) {
+  if (g_verbose) std::fprintf(stderr, "arranged track %s refused: %s\n", path, why);
+}
+
+// Converts the loaded samples in a buffer of the converter's size: null
+// with the samples in *pcm, or why they cannot be converted.
+const char *convert_wav(const SDL_AudioSpec &wav_format, const Uint8 *data, Uint32 bytes, int16_t **pcm,
+                        uint32_t *frames) {
   SDL_AudioCVT cvt{};
-  if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_S16LSB, kChannels, audio_sample_rate()) < 0)
-    return nullptr;
+  if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_S16LSB, kChannels,
+                        audio_sample_rate()) < 0)
+    return "its sample format cannot be converted";
   uint64_t room = uint64_t(bytes) * uint64_t(cvt.len_mult);
-  if (room > uint64_t(INT_MAX)) return nullptr;
-  cvt.buf = static_cast<Uint8 *>(std::malloc(room ? room : 1));
-  if (!cvt.buf) return nullptr;
+  if (room > uint64_t(INT_MAX)) return "too long to convert";
+  cvt.buf = static_cast<Uint8 *>(std::malloc(room));
+  if (!cvt.buf) return "no memory to convert it";
   std::memcpy(cvt.buf, data, bytes);
   cvt.len = static_cast<int>(bytes);
   if (SDL_ConvertAudio(&cvt) != 0) {
     std::free(cvt.buf);
-    return nullptr;
+    return "its sample format cannot be converted";
   }
   *frames = static_cast<uint32_t>(cvt.len_cvt / kFrameBytes);
-  return reinterpret_cast<int16_t *>(cvt.buf);
+  *pcm = reinterpret_cast<int16_t *>(cvt.buf);
+  return nullptr;
 }
 
-// The whole file as 16-bit stereo at the mixer's rate.
-bool load_wav(const char *path, int16_t **pcm, uint32_t *frames) {
+// The whole file as 16-bit stereo at the mixer's rate: null, or why not.
+// A track with no samples would loop over nothing.
+const char *load_wav(const char *path, int16_t **pcm, uint32_t *frames) {
   SDL_AudioSpec wav_format;
   Uint8 *data = nullptr;
   Uint32 bytes = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1, &wav_format, &data, &bytes)) return false;
-  *pcm = convert_wav(wav_format, data, bytes, frames);
+  if (!SDL_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1, &wav_format, &data, &bytes)) return SDL_GetError();
+  const char *why = bytes == 0 || !data ? "it holds no sound" : convert_wav(wav_format, data, bytes, pcm, frames);
   SDL_FreeWAV(data);
-  return *pcm != nullptr;
+  return why;
 }
 
 // Prepares the file's track outside the lock (a WAV is converted whole)
@@ -150,13 +161,19 @@ int start_track(const char *path) {
   int16_t *wav = nullptr;
   uint32_t wav_frames = 0;
   int mode = kModeNone;
+  const char *why = "neither .ogg nor .wav";
   if (has_extension(path, ".ogg")) {
-    ogg = ogg_track_open(std::fopen(path, "rb"), audio_sample_rate());
-    if (ogg) mode = kModeOgg;
-  } else if (has_extension(path, ".wav") && load_wav(path, &wav, &wav_frames)) {
+    ogg = ogg_track_open(host_fopen_regular(path, "rb"), audio_sample_rate());
+    why = ogg ? nullptr : "not an Ogg Vorbis stream that can be played";
+    mode = kModeOgg;
+  } else if (has_extension(path, ".wav")) {
+    why = load_wav(path, &wav, &wav_frames);
     mode = kModeWav;
   }
-  if (mode == kModeNone) return 0;
+  if (why) {
+    refuse(path, why);
+    return 0;
+  }
   SDL_LockMutex(music_mutex);
   music_ogg = ogg;
   music_wav = wav;
@@ -195,6 +212,8 @@ void enhanced_music_set_enabled(int on) {
 }
 
 int enhanced_music_is_enabled() { return g_enabled; }
+
+void enhanced_music_set_verbose(int on) { g_verbose = on; }
 
 int find_track_file(int song, const char *name, char *out) {
   if (!name && song >= 0 && song < kSongCount) name = kTrackNames[song];

@@ -9,6 +9,8 @@ constexpr int kTrackPathSize = 512;
 // Creates the lock once; a non-empty folder becomes the first one searched.
 void enhanced_music_init(const char *dir);
 void enhanced_music_set_enabled(int on);
+// With 1, a track file that is found but refused says so on standard error.
+void enhanced_music_set_verbose(int on);
 int enhanced_music_is_enabled();
 
 // Plays the track of the game's song number; without one, stops the track

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -104,24 +105,31 @@ void put_le(uint8_t *p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+constexpr const char *kWavWhat = "the WAV dump";
+
 void wav_open(const char *path) {
-  g_pump.wav_file = path ? std::fopen(path, "wb") : nullptr;
-  if (!g_pump.wav_file) return;
+  if (!path) return;
+  g_pump.wav_file = std::fopen(path, "wb");
+  if (!g_pump.wav_file) return platform_report_unwritable(path, kWavWhat);
   uint8_t h[kWavHeaderBytes];
   wav_header(h, static_cast<uint32_t>(audio_sample_rate()), 0);
-  std::fwrite(h, 1, sizeof h, g_pump.wav_file);
+  if (std::fwrite(h, 1, sizeof h, g_pump.wav_file) != sizeof h) wav_abandon();
 }
 
+// The header with the final sizes; a failure on the way is reported once.
 void wav_finish() {
-  if (!g_pump.wav_file) return;
+  FILE *f = g_pump.wav_file;
+  if (!f) return;
+  g_pump.wav_file = nullptr;
   uint32_t frames = static_cast<uint32_t>(g_pump.headless_frames);
   uint8_t h[kWavHeaderBytes];
   wav_header(h, static_cast<uint32_t>(audio_sample_rate()), frames * 4u);
-  std::fseek(g_pump.wav_file, 0, SEEK_SET);
-  std::fwrite(h, 1, sizeof h, g_pump.wav_file);
-  std::fseek(g_pump.wav_file, 0, SEEK_END);
-  std::fclose(g_pump.wav_file);
-  g_pump.wav_file = nullptr;
+  bool ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, f) == sizeof h &&
+            std::fseek(f, 0, SEEK_END) == 0;
+  int saved = errno;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok && saved) errno = saved;
+  if (!ok) platform_report_unwritable(g_platform_settings.wav, kWavWhat);
 }
 
 void load_scripts(const PlatformSettings *s) {
@@ -241,14 +249,59 @@ void wav_header(uint8_t h[44], uint32_t rate, uint32_t data_bytes) {
   put_le(h + 40, data_bytes, 4);
 }
 
+void wav_abandon() {
+  int saved = errno;
+  std::fclose(g_pump.wav_file);
+  g_pump.wav_file = nullptr;
+  errno = saved;
+  platform_report_unwritable(g_platform_settings.wav, kWavWhat);
+}
+
+void platform_report_unwritable(const char *path, const char *what) {
+  std::fprintf(stderr, "%s: cannot write %s (%s); the run goes on without it\n", path, what,
+               std::strerror(errno));
+}
+
+void platform_finish_outputs() { wav_finish(); }
+
+int platform_check_settings(const PlatformSettings *s) {
+  int bad = 0;
+  const std::pair<const char *, const char *> scripts[] = {{"--keys", s->keys}, {"--shots", s->shots}};
+  for (const auto &[option, text] : scripts)
+    if (text && std::strlen(text) > kScriptTextMax) {
+      std::fprintf(stderr, "%s: the script is longer than %zu characters\n", option, kScriptTextMax);
+      bad = 1;
+    }
+  if (!bad)
+    script_tokens(s->shots, [&bad](uint64_t, const char *file) {
+      if (std::strlen(file) < sizeof(ScriptedEvent::file)) return;
+      std::fprintf(stderr, "--shots: the file name %s is longer than %zu characters\n", file,
+                   sizeof(ScriptedEvent::file) - 1);
+      bad = 1;
+    });
+  if (s->record_frames && std::strlen(s->record_frames) + kRecordFrameChars >= kRecordPathMax) {
+    std::fprintf(stderr, "--record-frames: the folder name is longer than %zu characters\n",
+                 kRecordPathMax - 1 - kRecordFrameChars);
+    bad = 1;
+  }
+  return bad ? -1 : 0;
+}
+
+int platform_display_missing() {
+  if (std::getenv("SDL_VIDEODRIVER")) return 0;
+  // A driver that fails to start is the window's own error to report.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  int missing = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return missing;
+}
+
 int write_ppm(const char *path) {
   int w, h;
   render_screen(&w, &h);
   FILE *f = std::fopen(path, "wb");
-  if (!f) {
-    std::perror(path);
-    return -1;
-  }
+  if (!f) return -1;
   std::fprintf(f, "P6\n%d %d\n255\n", w, h);
   std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
   for (int y = 0; y < h; ++y) {
@@ -260,8 +313,11 @@ int write_ppm(const char *path) {
     }
     std::fwrite(row.data(), 1, row.size(), f);
   }
-  std::fclose(f);
-  return 0;
+  bool ok = !std::ferror(f);
+  int saved = errno;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok && saved) errno = saved;
+  return ok ? 0 : -1;
 }
 
 int platform_init(const PlatformSettings *s) {

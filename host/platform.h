@@ -26,6 +26,13 @@ struct PlatformStats {
   uint64_t polls;
 };
 
+// 0, or -1 after a line on standard error for each script, screenshot
+// name or recording folder longer than the host can hold (a cut one would
+// name another file).
+int platform_check_settings(const PlatformSettings *s);
+// Whether a window run would have no display: SDL fell back to its
+// offscreen or dummy video driver without the user asking for it.
+int platform_display_missing();
 // 0, or -1 when SDL or the window cannot start (a line on standard error).
 int platform_init(const PlatformSettings *s);
 // Fills the vector table with the BIOS handlers, hooks the poll and the
@@ -41,6 +48,12 @@ void platform_set_game_hooks(void (*on_key_press)(int sdl_scancode), void (*on_p
 void platform_present();
 PlatformStats platform_stats();
 void platform_shutdown();
+// Finishes the files the host writes (the WAV dump's header); also run
+// when a fault ends the process.
+void platform_finish_outputs();
+// The one line for an output that cannot be written, with errno's reason;
+// the run goes on without it.
+void platform_report_unwritable(const char *path, const char *what);
 
 // Microseconds since platform_init: the virtual clock in a headless run.
 uint64_t platform_now_us();

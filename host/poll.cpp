@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "host/audio.h"
@@ -27,7 +28,6 @@ constexpr int kFlagsIfBit = 9;
 constexpr int kFlagsDfBit = 10;
 constexpr uint8_t kPortKbdData = 0x60;
 constexpr int kAutofireSteps = 4;
-constexpr size_t kRecordPathMax = 512;
 
 int16_t mix_buf[kAudioChunkFrames * 2];
 
@@ -86,7 +86,9 @@ void run_scripted(uint64_t now) {
       key_event(static_cast<int>(e.scancode), e.kind == kScriptKeyDown);
       continue;
     }
-    if (write_ppm(e.file) == 0 && g_platform_settings.verbose)
+    if (write_ppm(e.file) != 0)
+      platform_report_unwritable(e.file, "the screenshot");
+    else if (g_platform_settings.verbose)
       std::fprintf(stderr, "[%.2fs] screenshot %s\n", now / 1e6, e.file);
   }
 }
@@ -112,11 +114,17 @@ bool deliver_due(CpuState *c, uint64_t now) {
 void record_frame(uint64_t now) {
   const PlatformSettings &s = g_platform_settings;
   double t = static_cast<double>(now);
-  if (!s.record_frames || t < g_pump.next_record_us) return;
+  if (!s.record_frames || g_pump.record_failed || t < g_pump.next_record_us) return;
   char path[kRecordPathMax];
-  std::snprintf(path, sizeof path, "%s/frame_%06llu.ppm", s.record_frames,
-                (unsigned long long)g_pump.record_frame_no++);
-  write_ppm(path);
+  int n = std::snprintf(path, sizeof path, kRecordFrameName, s.record_frames,
+                        (unsigned long long)g_pump.record_frame_no++);
+  // A cut name would write every later frame over one file.
+  if (n < 0 || size_t(n) >= sizeof path) errno = ENAMETOOLONG;
+  if (n < 0 || size_t(n) >= sizeof path || write_ppm(path) != 0) {
+    platform_report_unwritable(s.record_frames, "recorded frames");
+    g_pump.record_failed = 1;
+    return;
+  }
   double base = g_pump.next_record_us == 0 ? t : g_pump.next_record_us;
   g_pump.next_record_us = base + (s.record_fps > 0 ? 1e6 / s.record_fps : kDefaultFrameUs);
 }
@@ -167,7 +175,8 @@ void render_audio(uint64_t now) {
   while (g_pump.headless_frames < target) {
     int n = static_cast<int>(std::min<uint64_t>(target - g_pump.headless_frames, kAudioChunkFrames));
     audio_render(mix_buf, n);
-    if (g_pump.wav_file) std::fwrite(mix_buf, sizeof(int16_t) * 2, static_cast<size_t>(n), g_pump.wav_file);
+    if (g_pump.wav_file && std::fwrite(mix_buf, sizeof(int16_t) * 2, size_t(n), g_pump.wav_file) != size_t(n))
+      wav_abandon();
     g_pump.headless_frames += static_cast<uint64_t>(n);
   }
 }
@@ -232,6 +241,7 @@ void platform_install() {
   far_register_abs(kBiosSeg, kBiosIretOff, bios_dummy, "bios_iret", 0);
   rt_poll_fn = poll;
   rt_clock_us = platform_now_us;
+  rt_fault_hook = platform_finish_outputs;
   g_vga.status_hook = status_read;
   double t = static_cast<double>(platform_now_us());
   g_pump.next_irq0_us = t + 1e6 / pit_ch0_hz();

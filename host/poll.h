@@ -25,6 +25,10 @@ constexpr int kAudioChunkFrames = 4096;
 constexpr double kDefaultFrameUs = 1e6 / 60.0;
 constexpr int kScanRingSize = 64;
 constexpr uint64_t kNoLimitUs = UINT64_MAX;
+constexpr size_t kRecordPathMax = 512;
+constexpr const char *kRecordFrameName = "%s/frame_%06llu.ppm";
+// The frame name's length after the folder, for six-digit numbers.
+constexpr size_t kRecordFrameChars = 17;
 
 constexpr uint16_t kBiosSeg = 0xF000;
 constexpr uint16_t kBiosInt08Off = 0xFEA5;
@@ -57,6 +61,7 @@ struct PumpState {
   uint64_t last_event_poll_us;
   double next_record_us;
   uint64_t record_frame_no;
+  int record_failed;
   uint64_t headless_frames;
   uint32_t last_mem_writes;
   int irq_no_handler_count;
@@ -101,11 +106,14 @@ void scan_push(uint8_t code);
 // XT set-1 make code of an SDL scan code, 0 when the key sends nothing.
 uint8_t sdl_to_xt(int sdl_scancode);
 void key_event(int sdl_scancode, int down);
+// 0, or -1 with errno when the file cannot be opened or written.
 int write_ppm(const char *path);
 int ev_cmp(const ScriptedEvent *a, const ScriptedEvent *b);
 // Appends the events of a key script or a screenshot script.
 void script_parse_keys(const char *text, std::vector<ScriptedEvent> *out);
 void script_parse_shots(const char *text, std::vector<ScriptedEvent> *out);
 
+// Reports the WAV dump that failed to write and goes on without it.
+void wav_abandon();
 // The WAV dump's 44-byte header for a given data size.
 void wav_header(uint8_t out[44], uint32_t sample_rate, uint32_t data_bytes);

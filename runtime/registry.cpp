@@ -14,6 +14,7 @@ void (*rt_poll_fn)(CpuState *, uint32_t);
 void (*rt_trap)(int);
 uint64_t (*rt_clock_us)();
 FILE *g_trace_file;
+void (*rt_fault_hook)();
 int rt_poll_countdown = rt_poll_interval;
 
 namespace {
@@ -53,10 +54,21 @@ void far_insert(uint32_t key, GuestFn fn, const char *name, uint32_t flags) {
   std::exit(1);
 }
 
+// An abort skips the stdio flush and every clean-up: the trace would be
+// cut mid-line and the WAV dump left with an empty header.
+[[noreturn]] void fault_end() {
+  if (g_trace_file) std::fflush(g_trace_file);
+  if (void (*hook)() = rt_fault_hook) {
+    rt_fault_hook = nullptr;
+    hook();
+  }
+  std::abort();
+}
+
 [[noreturn]] void no_target(uint16_t seg, uint16_t off) {
   if (rt_trap) rt_trap(kFaultNoTarget);
   std::fprintf(stderr, "call to %04X:%04X: no recompiled or native function\n", seg, off);
-  std::abort();
+  fault_end();
 }
 
 }  // namespace
@@ -93,7 +105,7 @@ void far_call(CpuState *c, uint16_t abs_seg, uint16_t off, uint16_t retseg, uint
   if (!fn) {
     uint16_t iseg = image_seg_of(abs_seg);
     std::fprintf(stderr, "far_call: no function at %04X:%04X (image %04X:%04X)\n", abs_seg, off, iseg, off);
-    std::abort();
+    fault_end();
   }
   push16(c, retseg);
   push16(c, retoff);
@@ -150,13 +162,13 @@ int rt_call_args(CpuState *c, GuestFn fn, uint16_t seg, uint16_t off, uint16_t r
 void rt_fault(CpuState *, int kind, uint32_t at, const char *name) {
   if (rt_trap) rt_trap(kind);
   std::fprintf(stderr, "recomp fault %d (%s) at image %05X\n", kind, name, at);
-  std::abort();
+  fault_end();
 }
 
 int rt_isr_call(CpuState *c, GuestFn handler) {
   if (isr_depth >= kMaxIsrDepth) {
     std::fputs("interrupt nesting too deep\n", stderr);
-    std::abort();
+    fault_end();
   }
   int depth = ++isr_depth;
   int r;

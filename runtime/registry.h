@@ -32,6 +32,9 @@ extern void (*rt_trap)(int kind);
 // Microseconds of the host clock, for the call trace; the host sets it.
 extern uint64_t (*rt_clock_us)();
 extern FILE *g_trace_file;
+// Runs once when a fault is about to end the process, after the call trace
+// has been flushed: the host finishes the files it writes. Null for none.
+extern void (*rt_fault_hook)();
 
 extern int rt_poll_countdown;
 constexpr int rt_poll_interval = 1024;

@@ -72,6 +72,40 @@ TEST(HostOptions, ErrorsGiveStatusTwo) {
   EXPECT_EQ(last.err, "--seconds needs a value\n");
 }
 
+TEST(HostOptions, SecondsMustBeANumber) {
+  for (const char *bad : {"abc", "", "nan", "-nan", "1.5s", " "}) {
+    Parsed p = parse({"--headless", "--seconds", bad});
+    EXPECT_EQ(p.status, 2) << bad;
+    EXPECT_EQ(p.err, std::string("--seconds needs a number, not '") + bad + "'\n");
+  }
+  for (const char *good : {"0", "-1", "2.5", "1e3", "inf"}) EXPECT_EQ(parse({"--seconds", good}).status, 0) << good;
+}
+
+// A cut script or name would run another script or write another file.
+TEST(HostOptions, WhatTheHostCannotHoldIsRefused) {
+  std::string long_keys = "1:A" + std::string(65533, ',');
+  std::string keys = "9:ENTER" + std::string(65528, ',');
+  std::string name(200, 'n'), folder(495, 'd');
+  std::string shot_ok = "1:" + name.substr(1), shot_long = "1:" + name, folder_ok = folder.substr(1);
+  struct Case {
+    std::vector<const char *> args;
+    std::string err;  // empty: accepted
+  } cases[] = {
+      {{"--keys", keys.c_str()}, ""},
+      {{"--keys", long_keys.c_str()}, "--keys: the script is longer than 65535 characters\n"},
+      {{"--shots", long_keys.c_str()}, "--shots: the script is longer than 65535 characters\n"},
+      {{"--shots", shot_ok.c_str()}, ""},
+      {{"--shots", shot_long.c_str()}, "--shots: the file name " + name + " is longer than 199 characters\n"},
+      {{"--record-frames", folder_ok.c_str()}, ""},
+      {{"--record-frames", folder.c_str()}, "--record-frames: the folder name is longer than 494 characters\n"},
+  };
+  for (const Case &c : cases) {
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.status, c.err.empty() ? 0 : 2) << c.args[0];
+    EXPECT_EQ(p.err, c.err) << c.args[0];
+  }
+}
+
 TEST(HostPaths, PathAndTail) {
   struct Case {
     std::vector<const char *> args;

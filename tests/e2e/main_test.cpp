@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -159,6 +160,59 @@ TEST(MainProcess, DefaultExecutableProbingStaysSilent) {
   put_exe(game + "/KEZ_EN_FINAL.EXE", 0, false);
   ProcResult r = run({"--verbose", "--headless", "--seconds", "0.1", "--game", game});
   EXPECT_EQ(r.err.rfind("loaded the built-in image at 0800: ", 0), 0u) << r.err;
+}
+
+size_t line_count(const std::string &text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// One line for each output that cannot be written, however many frames or
+// samples it misses; the run itself ends as it would have.
+TEST(MainProcess, FailingOutputsAreReportedOnceEach) {
+  std::string nope = work_dir() + "/no_such_folder";
+  ProcResult r = run({"--headless", "--seconds", "0.5", "--game", demo_data(), "--wav", nope + "/a.wav",
+                      "--trace-calls", nope + "/t.txt", "--shots", "0:" + nope + "/s.ppm,0.2:" + nope + "/s2.ppm",
+                      "--record-frames", nope});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const char *tail = " (No such file or directory); the run goes on without it\n";
+  for (const std::string &line : {nope + "/a.wav: cannot write the WAV dump", nope + "/t.txt: cannot write the call trace",
+                                  nope + "/s.ppm: cannot write the screenshot",
+                                  nope + "/s2.ppm: cannot write the screenshot", nope + ": cannot write recorded frames"})
+    EXPECT_NE(r.err.find(line + tail), std::string::npos) << line << "\n" << r.err;
+  EXPECT_EQ(line_count(r.err), 5u) << r.err;
+
+  r = run({"--headless", "--seconds", "0.5", "--game", demo_data(), "--wav", "/dev/full", "--trace-calls", "/dev/full"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "/dev/full: cannot write the WAV dump (No space left on device); the run goes on without it\n"
+                   "/dev/full: cannot write the call trace (No space left on device); the run goes on without it\n");
+}
+
+TEST(MainProcess, MalformedOrOverlongValuesAreUsageErrors) {
+  ProcResult r = run({"--headless", "--seconds", "ten"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "--seconds needs a number, not 'ten'\n");
+  r = run({"--headless", "--keys", std::string(65530, ',') + "9:ENTER"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "--keys: the script is longer than 65535 characters\n");
+}
+
+TEST(MainProcess, MissingGameFolderIsNamed) {
+  std::string game = work_dir() + "/no_such_game";
+  ProcResult r = run({"--headless", "--seconds", "2", "--game", game});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, game + ": no such game folder\n");
+  EXPECT_EQ(r.out, "kez.dat file not found !!\n\n");
+}
+
+// Without a display SDL falls back to a driver that shows nothing; the
+// launcher and a window run would wait for input nobody can give.
+TEST(MainProcess, NoDisplayEndsWithStatusOneAndPointsAtHeadless) {
+  for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--no-launcher"}}) {
+    args.insert(args.end(), {"--seconds", "5", "--game", demo_data()});
+    ProcResult r = run(args, "ASAN_OPTIONS=detect_leaks=0 HOME=" + work_dir(), 60,
+                       {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    // Display libraries probed on the way may add lines of their own.
+    EXPECT_NE(r.err.find("no display found; --headless runs without one\n"), std::string::npos) << r.err;
+  }
 }
 
 TEST(MainProcess, LauncherThatCannotOpenEndsWithStatusZero) {

@@ -34,12 +34,14 @@ inline std::string work_dir() {
   return d;
 }
 
+// `unset` names variables taken out of the environment first.
 inline ProcResult run(const std::vector<std::string> &args, const std::string &env = "SDL_VIDEODRIVER=offscreen",
-                      int timeout_s = 60) {
+                      int timeout_s = 60, const std::vector<std::string> &unset = {}) {
   std::string dir = work_dir();
-  std::string cmd = "cd " + quote(dir) + " && env SDL_AUDIODRIVER=dummy " + env + " timeout " +
-                    std::to_string(timeout_s) + " " +
-                    quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin");
+  std::string cmd = "cd " + quote(dir) + " && env";
+  for (const std::string &name : unset) cmd += " -u " + quote(name);
+  cmd += " SDL_AUDIODRIVER=dummy " + env + " timeout " + std::to_string(timeout_s) + " " +
+         quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin");
   for (const std::string &a : args) cmd += " " + quote(a);
   cmd += " 2>" + quote(dir + "/stderr.txt") + " >" + quote(dir + "/stdout.txt");
   int raw = std::system(cmd.c_str());

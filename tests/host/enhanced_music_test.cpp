@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "host/audio.h"
 #include "host/vorbis_check.h"
+#include "tests/support/testkit.h"
 
 namespace {
 
@@ -118,6 +120,7 @@ class EnhancedMusicTest : public testing::Test {
     enhanced_music_set_enabled(1);
   }
   void TearDown() override {
+    enhanced_music_set_verbose(0);
     enhanced_music_shutdown();
     EXPECT_EQ(chdir(old_cwd), 0);
     nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
@@ -298,6 +301,37 @@ TEST_F(EnhancedMusicTest, BadFilesPlayNothing) {
   EXPECT_EQ(enhanced_music_play_name((game_dir + "/bad.wav").c_str()), 0);
   write_file(game_dir + "/track.mp3", good);
   EXPECT_EQ(enhanced_music_play_name((game_dir + "/track.mp3").c_str()), 0);
+}
+
+// A track with a data chunk of no bytes would loop over nothing (and hand
+// the converter a null buffer); it is refused like other broken tracks, and
+// with --verbose every refusal names the file and the reason.
+TEST_F(EnhancedMusicTest, EmptyWavIsRefusedAndVerboseNamesRefusals) {
+  std::string empty = game_dir + "/empty.wav", garbage = game_dir + "/garbage.ogg", junk = game_dir + "/junk.wav";
+  write_wav(empty, kOutRate, 2, {});
+  write_file(garbage, std::string(4000, 'x'));
+  write_file(junk, "RIFF....WAVEjunk");
+  std::string quiet = kit_stderr_of([&] { EXPECT_EQ(enhanced_music_play_name(empty.c_str()), 0); });
+  EXPECT_EQ(quiet, "");
+  EXPECT_EQ(enhanced_music_is_playing(), 0);
+
+  enhanced_music_set_verbose(1);
+  std::string err = kit_stderr_of([&] {
+    EXPECT_EQ(enhanced_music_play_name(empty.c_str()), 0);
+    EXPECT_EQ(enhanced_music_play_name(garbage.c_str()), 0);
+    EXPECT_EQ(enhanced_music_play_name(junk.c_str()), 0);
+  });
+  std::string want = "arranged track " + empty + " refused: it holds no sound\narranged track " + garbage +
+                     " refused: not an Ogg Vorbis stream that can be played\narranged track " + junk + " refused: ";
+  EXPECT_EQ(err.substr(0, want.size()), want);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3);
+}
+
+// A FIFO would block the game when its song starts.
+TEST_F(EnhancedMusicTest, FifoUnderATrackNameIsPassedOver) {
+  ASSERT_EQ(mkfifo((game_dir + "/title.ogg").c_str(), 0644), 0);
+  write_wav(game_dir + "/title.wav", kOutRate, 2, tone(kOutRate, 2, 441, 0.1));
+  EXPECT_EQ(found(4), "game/enhanced_music/title.wav");
 }
 
 // The comment header's vendor length is the second packet's first field;

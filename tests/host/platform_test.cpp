@@ -196,10 +196,16 @@ TEST(Ppm, HeaderAndPixelsOfA320x200Screen) {
   EXPECT_EQ(f.substr(15, 3), std::string(3, '\0'));
 }
 
-TEST(Ppm, UnopenableFileIsReported) {
+// The callers say what failed, once per output; a full disk counts too.
+TEST(Ppm, UnwritableFilesGiveMinusOneQuietly) {
   start_headless();
-  std::string err = kit_stderr_of([] { EXPECT_EQ(write_ppm("/nonexistent-dir/x.ppm"), -1); });
-  EXPECT_EQ(err.rfind("/nonexistent-dir/x.ppm: ", 0), 0u) << err;
+  std::string err = kit_stderr_of([] {
+    EXPECT_EQ(write_ppm("/nonexistent-dir/x.ppm"), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(write_ppm("/dev/full"), -1);
+    EXPECT_EQ(errno, ENOSPC);
+  });
+  EXPECT_EQ(err, "");
 }
 
 TEST(Wav, HeaderAtOpenAndPatchedAtShutdown) {
@@ -231,12 +237,59 @@ TEST(Wav, HeaderAtOpenAndPatchedAtShutdown) {
   EXPECT_EQ(g_pump.wav_file, nullptr);
 }
 
-TEST(Wav, UnopenableFileMeansNoDumpAndNoMessage) {
+TEST(Wav, UnopenableFileIsReportedOnceAndTheRunGoesOn) {
   PlatformSettings s{};
   s.wav = "/nonexistent-dir/x.wav";
-  std::string err = kit_stderr_of([&] { start_headless(s); });
-  EXPECT_EQ(err, "");
+  std::string err = kit_stderr_of([&] {
+    start_headless(s);
+    platform_install();
+    g_pump.virtual_clock_us = 1000000;
+    poll(&g_cpu, 0);
+    platform_shutdown();
+  });
+  EXPECT_EQ(err, "/nonexistent-dir/x.wav: cannot write the WAV dump (No such file or directory); "
+                 "the run goes on without it\n");
+  EXPECT_EQ(g_pump.headless_frames, 44100u);
+}
+
+TEST(Wav, FullDiskIsReportedOnce) {
+  PlatformSettings s{};
+  s.wav = "/dev/full";
+  std::string err = kit_stderr_of([&] {
+    start_headless(s);
+    platform_install();
+    for (uint64_t us : {500000, 1000000}) {
+      g_pump.virtual_clock_us = us;
+      poll(&g_cpu, 0);
+    }
+    platform_shutdown();
+  });
+  EXPECT_EQ(err, "/dev/full: cannot write the WAV dump (No space left on device); the run goes on without it\n");
   EXPECT_EQ(g_pump.wav_file, nullptr);
+}
+
+// An abort skips every clean-up; the fault finishes the dump first, so its
+// header gives the sound written until then.
+TEST(Wav, FaultFinishesTheDumpBeforeTheProcessEnds) {
+  std::string path = ::testing::TempDir() + "platform_fault_" + std::to_string(getpid()) + ".wav";
+  std::remove(path.c_str());
+  EXPECT_DEATH(
+      {
+        PlatformSettings s{};
+        s.wav = path.c_str();
+        start_headless(s);
+        platform_install();
+        g_pump.virtual_clock_us = 500000;
+        poll(&g_cpu, 0);
+        rt_trap = nullptr;
+        rt_fault(&g_cpu, kFaultSwitch, 0x12345, "switch");
+      },
+      "recomp fault 4 \\(switch\\) at image 12345");
+  std::string f = read_file(path);
+  ASSERT_EQ(f.size(), 44u + 22050 * 4);
+  EXPECT_EQ(le32(f, 4), 36u + 22050 * 4);
+  EXPECT_EQ(le32(f, 40), 22050u * 4);
+  std::remove(path.c_str());
 }
 
 TEST(Platform, HeadlessStatsAreTheCountsAndScaleBelowOneBecomesThree) {

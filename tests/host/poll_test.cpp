@@ -411,6 +411,31 @@ TEST_F(Pump, ScreenshotAtTimeZeroIsTakenInTheFirstPoll) {
   std::fclose(f);
 }
 
+TEST_F(Pump, FailingScreenshotsAreReportedOnceEach) {
+  PlatformSettings s{};
+  s.shots = "0:/nonexistent-dir/a.ppm,0.1:/nonexistent-dir/b.ppm";
+  start(s);
+  std::string err = kit_stderr_of([&] {
+    for (uint64_t us = 0; us <= 200000; us += 20000) poll_at(us);
+  });
+  const char *tail = " (No such file or directory); the run goes on without it\n";
+  EXPECT_EQ(err, std::string("/nonexistent-dir/a.ppm: cannot write the screenshot") + tail +
+                     "/nonexistent-dir/b.ppm: cannot write the screenshot" + tail);
+}
+
+// Every frame tick would fail again: one line, then no more recording.
+TEST_F(Pump, FailingFrameRecordingIsReportedOnceAndStops) {
+  PlatformSettings s{};
+  s.record_frames = "/nonexistent-dir";
+  start(s);
+  std::string err = kit_stderr_of([&] {
+    for (uint64_t us = 0; us <= 1000000; us += 5000) poll_at(us);
+  });
+  EXPECT_EQ(err, "/nonexistent-dir: cannot write recorded frames (No such file or directory); "
+                 "the run goes on without it\n");
+  EXPECT_EQ(g_pump.record_frame_no, 1u);
+}
+
 // A small program: a main loop at 0000:0175 that only takes the poll budget
 // (a waiting game) and a timer handler that counts into guest memory.
 int program_main(CpuState *c) {

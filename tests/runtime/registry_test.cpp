@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -265,6 +266,30 @@ TEST_F(RegistryTest, FaultTrapsWithItsKind) {
     kind = t.kind;
   }
   EXPECT_EQ(kind, kFaultSwitch);
+}
+
+// The trace's stream buffer and the host's files die with an abort; a
+// fault flushes the one and runs the host's hook for the others first.
+TEST(RegistryDeath, FaultFlushesTheTraceAndRunsTheHook) {
+  std::string path = testing::TempDir() + "kez_fault_trace_" + std::to_string(getpid()) + ".txt";
+  std::remove(path.c_str());
+  EXPECT_DEATH(
+      {
+        kit_reset();
+        rt_trap = nullptr;
+        g_trace_file = std::fopen(path.c_str(), "w");
+        rt_call_log = log_call;
+        rt_fault_hook = [] { std::fputs("hook ran\n", stderr); };
+        kit_call(0x0D81, 0x0002);
+      },
+      "no recompiled or native function\nhook ran\n");
+  FILE *f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char line[64] = "";
+  EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
+  std::fclose(f);
+  EXPECT_STREQ(line, "   0.0000 0D81:0002 ?\n");
+  std::remove(path.c_str());
 }
 
 TEST(RegistryDeath, SwitchFaultLine) {

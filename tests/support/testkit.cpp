@@ -94,6 +94,7 @@ void kit_reset() {
   rt_call_log = nullptr;
   rt_poll_fn = nullptr;
   rt_trap = kit_trap;
+  rt_fault_hook = nullptr;
   rt_poll_countdown = rt_poll_interval;
   rt_isr_reset();
   std::memset(&g_cpu, 0, sizeof g_cpu);
