@@ -267,6 +267,11 @@ int host_parse_options(int argc, char **argv, HostOptions *o) {
       std::fprintf(stderr, "--seconds needs a number, not '%s'\n", value);
       return kStatusUsage;
     }
+    // The settings hold these paths, and a cut path names another place.
+    if ((!std::strcmp(opt, "--game") || !std::strcmp(opt, "--exe")) && std::strlen(value) >= kLauncherPathSize) {
+      std::fprintf(stderr, "%s: the path is longer than %d characters\n", opt, kLauncherPathSize - 1);
+      return kStatusUsage;
+    }
     take_value_option(opt, value, o);
   }
   return platform_check_settings(&o->ps) == 0 ? 0 : kStatusUsage;
@@ -293,8 +298,9 @@ const char *host_run_tail(const HostOptions &o, HostPath path, int music_type, i
 const char *host_choose_exe(const char *chosen, const char *game_dir) {
   if (opens(chosen)) return chosen;
   for (const char *name : {"KEZ_EN_FINAL.EXE", "KEZ_EN.EXE"}) {
-    std::snprintf(g_exe_path, sizeof g_exe_path, "%s/%s", game_dir, name);
-    if (opens(g_exe_path)) return g_exe_path;
+    // A cut name could be some other file.
+    int n = std::snprintf(g_exe_path, sizeof g_exe_path, "%s/%s", game_dir, name);
+    if (n > 0 && size_t(n) < sizeof g_exe_path && opens(g_exe_path)) return g_exe_path;
   }
   if (opens(kDefaultExe)) return kDefaultExe;
   return chosen;

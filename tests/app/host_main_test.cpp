@@ -87,6 +87,7 @@ TEST(HostOptions, WhatTheHostCannotHoldIsRefused) {
   std::string keys = "9:ENTER" + std::string(65528, ',');
   std::string name(200, 'n'), folder(495, 'd');
   std::string shot_ok = "1:" + name.substr(1), shot_long = "1:" + name, folder_ok = folder.substr(1);
+  std::string path(512, 'p'), path_ok = path.substr(1);
   struct Case {
     std::vector<const char *> args;
     std::string err;  // empty: accepted
@@ -98,6 +99,10 @@ TEST(HostOptions, WhatTheHostCannotHoldIsRefused) {
       {{"--shots", shot_long.c_str()}, "--shots: the file name " + name + " is longer than 199 characters\n"},
       {{"--record-frames", folder_ok.c_str()}, ""},
       {{"--record-frames", folder.c_str()}, "--record-frames: the folder name is longer than 494 characters\n"},
+      {{"--game", path_ok.c_str()}, ""},
+      {{"--game", path.c_str()}, "--game: the path is longer than 511 characters\n"},
+      {{"--exe", path_ok.c_str()}, ""},
+      {{"--exe", path.c_str()}, "--exe: the path is longer than 511 characters\n"},
   };
   for (const Case &c : cases) {
     Parsed p = parse(c.args);
@@ -190,6 +195,19 @@ TEST_F(ExeProbe, OrderOfTheUsualNames) {
 }
 
 // A folder or a FIFO under a usual name would be read as the executable.
+// A game folder named in 499 characters leaves room for "/KEZ_EN.EXE" but
+// not for "/KEZ_EN_FINAL.EXE", whose cut form must not be tried.
+TEST_F(ExeProbe, NamesThatDoNotFitAreNotTried) {
+  std::string game;
+  for (int i = 0; i < 247; ++i) game += "./";
+  game += "game/";
+  ASSERT_EQ(game.size(), 499u);
+  touch("game/KEZ_EN_FINA");
+  touch("game/KEZ_EN.EXE");
+  EXPECT_EQ(std::string(host_choose_exe("mine.exe", game.c_str())), game + "/KEZ_EN.EXE");
+  std::remove("game/KEZ_EN_FINA");
+}
+
 TEST_F(ExeProbe, FoldersAndFifosArePassedOver) {
   ASSERT_EQ(mkdir("game/KEZ_EN_FINAL.EXE", 0755), 0);
   ASSERT_EQ(mkfifo("game/KEZ_EN.EXE", 0644), 0);
