@@ -294,8 +294,15 @@ void deliver(CpuState *c, int irq) {
 }
 
 void status_read(VgaState *v) {
-  double phase = std::fmod(static_cast<double>(platform_now_us()) - g_pump.retrace_origin_us, kFramePeriodUs);
-  v->in_retrace = phase < kRetraceWindowUs ? 1 : 0;
+  uint64_t now = platform_now_us();
+  if (!g_pump.status_valid || now != g_pump.status_at_us || g_pump.retrace_origin_us != g_pump.status_origin_us) {
+    double phase = std::fmod(static_cast<double>(now) - g_pump.retrace_origin_us, kFramePeriodUs);
+    g_pump.status_in_retrace = phase < kRetraceWindowUs ? 1 : 0;
+    g_pump.status_at_us = now;
+    g_pump.status_origin_us = g_pump.retrace_origin_us;
+    g_pump.status_valid = 1;
+  }
+  v->in_retrace = g_pump.status_in_retrace;
 }
 
 int bios_int08(CpuState *c) {

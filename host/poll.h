@@ -68,6 +68,12 @@ struct PumpState {
   uint64_t rate_log_second, rate_log_irq0;
   double present_ms_total, idle_sleep_ms_total;
   double present_us;  // shortest interval between presented frames
+  // The last status read's retrace answer and the clock it was taken at:
+  // a retrace wait reads the port many times at one headless instant.
+  uint64_t status_at_us;
+  double status_origin_us;
+  int status_valid;
+  uint8_t status_in_retrace;
   PlatformStats counts;
   uint8_t scan_ring[kScanRingSize];
   int scan_read, scan_write;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the program and the demo data set, and
 # runs the game on that data set: in a window when a display is present,
-# otherwise headless with screenshots in build-demo/shots/.
+# otherwise headless through the play-through key script (the opening cut
+# short, the title, the menu, stage 1 and its boss) with screenshots of the
+# title, play and the boss in build-demo/shots/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -11,6 +13,12 @@ game="$dir/demo-data"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$dir/kez-torvin" --game "$game" --no-launcher "$@"
 fi
-mkdir -p "$dir/shots"
-exec timeout 120 "$dir/kez-torvin" --game "$game" --headless --seconds 20 \
-  --shots "2:$dir/shots/t02.ppm,6:$dir/shots/t06.ppm,12:$dir/shots/t12.ppm" "$@"
+shots="$dir/shots"
+mkdir -p "$shots"
+# The game writes its high scores back; a copy keeps the demo set as built.
+run_game="$dir/demo-run"
+rm -rf "$run_game" && cp -r "$game" "$run_game"
+keys=$(paste -sd, "$root/tests/e2e/playthrough.keys")
+timeout 300 "$dir/kez-torvin" --game "$run_game" --headless --no-launcher --args " a v" --seconds 150 \
+  --keys "$keys" --shots "17.5:$shots/title.ppm,40:$shots/play.ppm,148:$shots/boss.ppm" "$@"
+echo "screenshots: $shots/title.ppm $shots/play.ppm $shots/boss.ppm"

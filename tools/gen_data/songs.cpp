@@ -56,8 +56,11 @@ void add(Part &p, uint32_t tick, int order, Bytes bytes)
 
 Bytes meta(uint8_t type, const Bytes &data)
 {
-    Bytes b{kMeta, type, uint8_t(data.size())};
-    b.insert(b.end(), data.begin(), data.end());
+    Bytes b(3 + data.size());
+    b[0] = kMeta;
+    b[1] = type;
+    b[2] = uint8_t(data.size());
+    std::copy(data.begin(), data.end(), b.begin() + 3);
     return b;
 }
 
