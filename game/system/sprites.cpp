@@ -17,10 +17,6 @@ constexpr uint16_t kSeekCurrent = 1;
 constexpr uint16_t kLoadErrorY = 100;
 constexpr uint16_t kLoadErrorColour = 0x0101;
 
-uint16_t sprite_size(int id) {
-  return static_cast<uint16_t>(sysv::sprite_width(id) * sysv::sprite_height(id));
-}
-
 [[noreturn]] void sprite_alloc_failed(CpuState *c) {
   game_call(c, f_04A4_1107, 0x04A4, 0x1107);
   FarPtr msg = guest_stack_text(c, "MEMORY ALLOCATION ERROR-Dest");
@@ -95,7 +91,7 @@ int f_116B_05F9(CpuState *c) {
   int loaded = 0;
   for (int id = 0; id < sysv::kSpriteCount && loaded != wanted; ++id) {
     rt_poll_tick(c, image_addr(0x116B, 0x05F9));
-    uint16_t size = sprite_size(id);
+    uint16_t size = sysv::sprite_pixel_bytes(id);
     uint16_t packed = sysv::sprite_packed_size(id);
     if (!sysv::sprite_wanted_flag(id).get()) {
       crt_fseek(c, sysv::data_file.get(), packed ? packed : size, kSeekCurrent);

@@ -119,7 +119,7 @@ bool sprite_file_consistent(CpuState *c) {
   uint32_t stored = 0;
   for (int id = 0; id < sysv::kSpriteCount; ++id) {
     uint16_t packed = sysv::sprite_packed_size(id);
-    stored += packed ? packed : static_cast<uint16_t>(sysv::sprite_width(id) * sysv::sprite_height(id));
+    stored += packed ? packed : sysv::sprite_pixel_bytes(id);
   }
   return stored <= file_bytes - uint32_t(kSpriteDirBytes);
 }

@@ -65,6 +65,10 @@ constexpr uint16_t kBuiltinNameOffsets[kHighScoreCount] = {0x1FF0, 0x1FF4, 0x1FF
 inline GuestLoc sprite_entry(int id) { return sprite_dir.row(static_cast<uint32_t>(id)); }
 inline uint16_t sprite_width(int id) { return rd16(sprite_entry(id).seg(), sprite_entry(id).off); }
 inline uint16_t sprite_height(int id) { return rd16(sprite_entry(id).seg(), sprite_entry(id).at(2).off); }
+// Width times height kept to 16 bits, as the game's own multiply keeps it.
+inline uint16_t sprite_pixel_bytes(int id) {
+  return static_cast<uint16_t>(uint32_t(sprite_width(id)) * sprite_height(id));
+}
 inline uint16_t sprite_packed_size(int id) { return rd16(sprite_entry(id).seg(), sprite_entry(id).at(4).off); }
 inline GuestU8 sprite_next_frame(int id) { return GuestU8{sprite_entry(id).at(6)}; }
 inline GuestFar sprite_pixels(int id) { return GuestFar{sprite_entry(id).at(7)}; }

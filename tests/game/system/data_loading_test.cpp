@@ -45,14 +45,14 @@ std::vector<DirEntry> sprite_directory(const Bytes &pat) {
   for (int id = 0; id < 208; ++id) {
     const uint8_t *r = &pat[base + 6 * id];
     DirEntry e{uint16_t(r[0] | r[1] << 8), uint16_t(r[2] | r[3] << 8), uint16_t(r[4] | r[5] << 8), at};
-    at += e.packed ? e.packed : uint16_t(e.w * e.h);
+    at += e.packed ? e.packed : uint16_t(uint32_t(e.w) * e.h);
     dir.push_back(e);
   }
   return dir;
 }
 
 Bytes sprite_pixels_in_file(const Bytes &pat, const DirEntry &e) {
-  size_t size = uint16_t(e.w * e.h);
+  size_t size = uint16_t(uint32_t(e.w) * e.h);
   if (!e.packed) return Bytes(pat.begin() + e.at, pat.begin() + e.at + size);
   return unpack(&pat[e.at], size);
 }
@@ -208,6 +208,36 @@ TEST_F(DataLoadingTest, OversizedPackedSpriteIsCutAtTheWorkBufferAndLaterSprites
   EXPECT_EQ(guest_bytes(cut, size), want);
   FarPtr next = sysv::sprite_pixels(39).get();
   EXPECT_EQ(guest_bytes(next, uint16_t(dir[39].w * dir[39].h)), sprite_pixels_in_file(pat, dir[39]));
+}
+
+// Found by fuzzing the sprite file: width times height beyond 16 bits. The
+// game keeps the product's low 16 bits, so FFFFh x (10000h - n) is n bytes.
+TEST_F(DataLoadingTest, SpriteAreaBeyondSixteenBitsKeepsItsLowSixteenBits) {
+  DemoFolder folder;
+  Bytes pat = folder.get("vsprite.pat");
+  const int id = 1;
+  DirEntry raw = sprite_directory(pat)[id];
+  ASSERT_EQ(raw.packed, 0);
+  uint16_t size = uint16_t(raw.w * raw.h);
+  ASSERT_LT(size, 0x8000);
+  uint16_t h = uint16_t(0x10000 - size);
+  size_t entry = pat.size() - 1248 + 6 * id;
+  pat[entry] = 0xFF;
+  pat[entry + 1] = 0xFF;
+  pat[entry + 2] = uint8_t(h);
+  pat[entry + 3] = uint8_t(h >> 8);
+  folder.put("vsprite.pat", pat);
+  start(folder);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(0x116B, 0x0004), -1) << "the directory still fits the file";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  sysv::sprite_wanted_flag(id).set(1);
+  sysv::sprite_wanted_flag(id + 1).set(1);
+  run(0x116B, 0x05F9);
+  EXPECT_EQ(guest_bytes(sysv::sprite_pixels(id).get(), size), sprite_pixels_in_file(pat, raw));
+  DirEntry next = sprite_directory(pat)[id + 1];
+  EXPECT_EQ(guest_bytes(sysv::sprite_pixels(id + 1).get(), uint16_t(next.w * next.h)),
+            sprite_pixels_in_file(pat, next));
 }
 
 struct StartupFailure {
