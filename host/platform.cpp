@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "host/audio.h"
 #include "host/poll.h"
@@ -132,10 +134,18 @@ void wav_finish() {
   if (!ok) platform_report_unwritable(g_platform_settings.wav, kWavWhat);
 }
 
+// The folder a screenshot goes into, when it names one.
+void make_shot_folder(const char *file) {
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (!folder.empty()) make_folders(folder.c_str());
+}
+
 void load_scripts(const PlatformSettings *s) {
   g_pump.events.clear();
   script_parse_keys(s->keys, &g_pump.events);
   script_parse_shots(s->shots, &g_pump.events);
+  for (const ScriptedEvent &e : g_pump.events)
+    if (e.kind == kScriptShot) make_shot_folder(e.file);
   std::stable_sort(g_pump.events.begin(), g_pump.events.end(),
                    [](const ScriptedEvent &a, const ScriptedEvent &b) { return ev_cmp(&a, &b) < 0; });
 }
@@ -297,6 +307,12 @@ int platform_display_missing() {
   return missing;
 }
 
+int make_folders(const char *dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return std::filesystem::is_directory(dir, ec) ? 0 : -1;
+}
+
 int write_ppm(const char *path) {
   int w, h;
   render_screen(&w, &h);
@@ -330,6 +346,7 @@ int platform_init(const PlatformSettings *s) {
   g_pump.perf_origin = SDL_GetPerformanceCounter();
   g_pump.limit_us = ps.seconds > 0 ? seconds_to_us(ps.seconds) : kNoLimitUs;
   load_scripts(&ps);
+  if (ps.record_frames) make_folders(ps.record_frames);
   g_pump.idle_log = std::getenv("KEZ_IDLE_LOG") != nullptr;
   g_pump.rate_log = std::getenv("KEZ_RATE_LOG") != nullptr;
   if (ps.headless) {

@@ -55,5 +55,9 @@ void platform_finish_outputs();
 // the run goes on without it.
 void platform_report_unwritable(const char *path, const char *what);
 
+// Makes the folder, with any missing folders above it, for output files
+// the user names; 0 when it is there afterwards.
+int make_folders(const char *dir);
+
 // Microseconds since platform_init: the virtual clock in a headless run.
 uint64_t platform_now_us();

@@ -35,5 +35,7 @@ int launcher_config_save(const LauncherSettings *s);
 int launcher_run(LauncherSettings *settings);
 
 // Writes 360 frames "DIR/frame_NNNNNN.ppm" of a scripted launcher session
-// that scans `folder` (null: "kez-torvin"); 0, or -1 without a frame buffer.
+// that scans `folder` (null: "kez-torvin"), making DIR when it is missing;
+// 0, 1 after a line naming the first frame file that could not be written,
+// or -1 without a frame buffer.
 int launcher_record_demo(const char *dir, const char *folder);

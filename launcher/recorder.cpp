@@ -1,9 +1,12 @@
 // A scripted launcher session rendered to picture files: a drawn pointer
 // glides between waypoints and presses buttons, and the screen answers as
 // the window would. No SDL, no settings file; same inputs, same files.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "host/platform.h"
 #include "launcher/draw.h"
 #include "launcher/launcher.h"
 #include "launcher/screen.h"
@@ -126,14 +129,20 @@ void draw_frame(Demo *d, uint32_t *buf, int x, int y, bool pressed) {
   draw_cursor(buf, x, y, pressed);
 }
 
-// A frame whose file cannot be made is skipped; the recording goes on.
-void write_ppm(const char *dir, int n, const uint32_t *buf) {
+// False after a line naming the frame's file when it could not be written whole.
+bool write_ppm(const char *dir, int n, const uint32_t *buf) {
   char path[kLauncherPathSize];
   int len = std::snprintf(path, sizeof path, "%s/frame_%06d.ppm", dir, n);
-  if (len < 0 || len >= kLauncherPathSize) return;
+  if (len < 0 || len >= kLauncherPathSize) {
+    std::fprintf(stderr, "cannot write %s/frame_%06d.ppm: the name is too long\n", dir, n);
+    return false;
+  }
   FILE *f = std::fopen(path, "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight);
+  if (!f) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path, std::strerror(errno));
+    return false;
+  }
+  bool ok = std::fprintf(f, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0;
   unsigned char row[kScreenWidth * 3];
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint32_t *src = buf + y * kScreenWidth;
@@ -142,9 +151,11 @@ void write_ppm(const char *dir, int n, const uint32_t *buf) {
       row[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);
       row[x * 3 + 2] = static_cast<unsigned char>(src[x]);
     }
-    std::fwrite(row, 1, sizeof row, f);
+    ok = ok && std::fwrite(row, 1, sizeof row, f) == sizeof row;
   }
-  std::fclose(f);
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", path, std::strerror(errno));
+  return ok;
 }
 
 }  // namespace
@@ -153,6 +164,7 @@ int launcher_record_demo(const char *dir, const char *folder) {
   uint32_t *buf = static_cast<uint32_t *>(std::calloc(kScreenWidth * kScreenHeight, sizeof(uint32_t)));
   if (!buf) return -1;
   if (!folder) folder = "kez-torvin";
+  make_folders(dir);
   Demo d;
   demo_start(&d);
   for (int n = 0; n < kFrames; ++n) {
@@ -162,7 +174,10 @@ int launcher_record_demo(const char *dir, const char *folder) {
     const bool pressed = n == kWaypoints[b].frame && kWaypoints[b].action != 0;
     if (pressed) press(&d, kWaypoints[b].action, folder);
     draw_frame(&d, buf, x, y, pressed);
-    write_ppm(dir, n, buf);
+    if (!write_ppm(dir, n, buf)) {
+      std::free(buf);
+      return 1;
+    }
   }
   std::free(buf);
   return 0;

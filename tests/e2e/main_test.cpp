@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -89,6 +90,29 @@ TEST(MainProcess, HeadlessShotsAndRecordedFramesAreTheSameOnTwoRuns) {
   EXPECT_EQ(files[0], files[1]);
 }
 
+TEST(MainProcess, ShotsAndRecordedFramesGoIntoFoldersMadeForThem) {
+  std::string out = work_dir() + "/made_for_output";
+  ProcResult r = run({"--headless", "--seconds", "0.3", "--game", demo_data(), "--shots",
+                      "0.1:" + out + "/shots/a.ppm", "--record-frames", out + "/frames", "--record-fps", "20"});
+  SKIP_WHILE_GAME_INCOMPLETE(r);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char *name : {"shots/a.ppm", "frames/frame_000000.ppm", "frames/frame_000005.ppm"})
+    EXPECT_EQ(read_file(out + "/" + name).rfind("P6\n", 0), 0u) << name;
+}
+
+TEST(MainProcess, LauncherRecordingMakesItsFolderOrEndsWithStatusOne) {
+  std::string out = work_dir() + "/launcher_frames/new";
+  ProcResult made = run({"--record-launcher", out, "--game", demo_data()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(read_file(out + "/frame_000359.ppm").rfind("P6\n", 0), 0u);
+  std::string blocker = work_dir() + "/launcher_blocker";
+  std::fclose(std::fopen(blocker.c_str(), "wb"));
+  ProcResult r = run({"--record-launcher", blocker + "/out", "--game", demo_data()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("cannot write " + blocker + "/out/frame_000000.ppm: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST(MainProcess, HeadlessWavDumpHoldsTheRenderedSound) {
   std::string wav = work_dir() + "/dump.wav";
   ProcResult r = run({"--headless", "--seconds", "1", "--game", demo_data(), "--wav", wav});
@@ -167,16 +191,23 @@ size_t line_count(const std::string &text) { return size_t(std::count(text.begin
 // One line for each output that cannot be written, however many frames or
 // samples it misses; the run itself ends as it would have.
 TEST(MainProcess, FailingOutputsAreReportedOnceEach) {
+  // The WAV dump and the trace need their folder; screenshots and recorded
+  // frames get theirs made, so only a file standing in the way stops them.
   std::string nope = work_dir() + "/no_such_folder";
+  std::string file = work_dir() + "/a_file_not_a_folder";
+  std::fclose(std::fopen(file.c_str(), "wb"));
   ProcResult r = run({"--headless", "--seconds", "0.5", "--game", demo_data(), "--wav", nope + "/a.wav",
-                      "--trace-calls", nope + "/t.txt", "--shots", "0:" + nope + "/s.ppm,0.2:" + nope + "/s2.ppm",
-                      "--record-frames", nope});
+                      "--trace-calls", nope + "/t.txt", "--shots", "0:" + file + "/s.ppm,0.2:" + file + "/s2.ppm",
+                      "--record-frames", file + "/frames"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const char *tail = " (No such file or directory); the run goes on without it\n";
-  for (const std::string &line : {nope + "/a.wav: cannot write the WAV dump", nope + "/t.txt: cannot write the call trace",
-                                  nope + "/s.ppm: cannot write the screenshot",
-                                  nope + "/s2.ppm: cannot write the screenshot", nope + ": cannot write recorded frames"})
-    EXPECT_NE(r.err.find(line + tail), std::string::npos) << line << "\n" << r.err;
+  const char *missing = " (No such file or directory); the run goes on without it\n";
+  const char *blocked = " (Not a directory); the run goes on without it\n";
+  for (const std::string &line : {nope + "/a.wav: cannot write the WAV dump" + missing,
+                                  nope + "/t.txt: cannot write the call trace" + missing,
+                                  file + "/s.ppm: cannot write the screenshot" + blocked,
+                                  file + "/s2.ppm: cannot write the screenshot" + blocked,
+                                  file + "/frames: cannot write recorded frames" + blocked})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
   EXPECT_EQ(line_count(r.err), 5u) << r.err;
 
   r = run({"--headless", "--seconds", "0.5", "--game", demo_data(), "--wav", "/dev/full", "--trace-calls", "/dev/full"});

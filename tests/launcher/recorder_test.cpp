@@ -2,6 +2,7 @@
 // frames show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -167,11 +168,27 @@ TEST(Recorder, FramesShowTheScriptAndRepeatExactly) {
     ASSERT_TRUE(same_file(frame_path(again.path, n), frame_path(out.path, n))) << n;
 }
 
-TEST(RecorderFailures, MissingOutputFolderWritesNothingAndSucceeds) {
+TEST(RecorderOutput, MissingOutputFoldersAreMadeAndHoldEveryFrame) {
   TempFolder root;
-  const std::string dir = root / "absent";
+  const std::string dir = root / "absent/deeper";
+  testing::internal::CaptureStderr();
   EXPECT_EQ(launcher_record_demo(dir.c_str(), "nowhere"), 0);
-  EXPECT_FALSE(exists(dir));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  for (int n : {0, 1, kFrames - 1}) EXPECT_EQ(read_file(frame_path(dir, n)).size(), kFrameSize) << n;
+  EXPECT_FALSE(exists(frame_path(dir, kFrames)));
+}
+
+// A folder that cannot be made (a file stands in its way) ends the
+// recording at its first frame with one line that names the file.
+TEST(RecorderOutput, UnwritableFolderStopsWithOneLineNamingTheFrame) {
+  TempFolder root;
+  write_file(root / "file", "x");
+  const std::string dir = root / "file/out";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(launcher_record_demo(dir.c_str(), "nowhere"), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("cannot write " + frame_path(dir, 0) + ": ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 }  // namespace
