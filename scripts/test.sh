@@ -33,8 +33,8 @@ for cfg in plain asan; do
     skipped=$((skipped + nskip))
   fi
 done
-echo "== OGG fuzz (short run)"
-bash "$root/tests/fuzz/run.sh" 15 || status=1
+echo "== fuzz targets (short runs)"
+bash "$root/tests/fuzz/run.sh" 5 || status=1
 [ "$failed" -gt 0 ] && status=1
 echo "$passed passed, $failed failed, $skipped skipped"
 exit $status
