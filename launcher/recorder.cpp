@@ -129,17 +129,21 @@ void draw_frame(Demo *d, uint32_t *buf, int x, int y, bool pressed) {
   draw_cursor(buf, x, y, pressed);
 }
 
+void report_unwritable(const char *path) {
+  std::fprintf(stderr, "%s: cannot write the launcher frame (%s)\n", path, std::strerror(errno));
+}
+
 // False after a line naming the frame's file when it could not be written whole.
 bool write_ppm(const char *dir, int n, const uint32_t *buf) {
   char path[kLauncherPathSize];
   int len = std::snprintf(path, sizeof path, "%s/frame_%06d.ppm", dir, n);
   if (len < 0 || len >= kLauncherPathSize) {
-    std::fprintf(stderr, "cannot write %s/frame_%06d.ppm: the name is too long\n", dir, n);
+    std::fprintf(stderr, "%s/frame_%06d.ppm: cannot write the launcher frame (the name is too long)\n", dir, n);
     return false;
   }
   FILE *f = std::fopen(path, "wb");
   if (!f) {
-    std::fprintf(stderr, "cannot write %s: %s\n", path, std::strerror(errno));
+    report_unwritable(path);
     return false;
   }
   bool ok = std::fprintf(f, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0;
@@ -154,7 +158,7 @@ bool write_ppm(const char *dir, int n, const uint32_t *buf) {
     ok = ok && std::fwrite(row, 1, sizeof row, f) == sizeof row;
   }
   ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", path, std::strerror(errno));
+  if (!ok) report_unwritable(path);
   return ok;
 }
 

@@ -109,8 +109,7 @@ TEST(MainProcess, LauncherRecordingMakesItsFolderOrEndsWithStatusOne) {
   std::fclose(std::fopen(blocker.c_str(), "wb"));
   ProcResult r = run({"--record-launcher", blocker + "/out", "--game", demo_data()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("cannot write " + blocker + "/out/frame_000000.ppm: ", 0), 0u) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err, blocker + "/out/frame_000000.ppm: cannot write the launcher frame (Not a directory)\n");
 }
 
 TEST(MainProcess, HeadlessWavDumpHoldsTheRenderedSound) {

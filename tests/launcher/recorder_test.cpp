@@ -2,7 +2,6 @@
 // frames show.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -187,8 +186,7 @@ TEST(RecorderOutput, UnwritableFolderStopsWithOneLineNamingTheFrame) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(launcher_record_demo(dir.c_str(), "nowhere"), 1);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("cannot write " + frame_path(dir, 0) + ": ", 0), 0u) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err, frame_path(dir, 0) + ": cannot write the launcher frame (Not a directory)\n");
 }
 
 }  // namespace
