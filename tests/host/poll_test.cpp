@@ -413,25 +413,26 @@ TEST_F(Pump, ScreenshotAtTimeZeroIsTakenInTheFirstPoll) {
 
 TEST_F(Pump, FailingScreenshotsAreReportedOnceEach) {
   PlatformSettings s{};
-  s.shots = "0:/nonexistent-dir/a.ppm,0.1:/nonexistent-dir/b.ppm";
+  // A missing folder would be made: a file stands in the way instead.
+  s.shots = "0:/dev/null/a.ppm,0.1:/dev/null/b.ppm";
   start(s);
   std::string err = kit_stderr_of([&] {
     for (uint64_t us = 0; us <= 200000; us += 20000) poll_at(us);
   });
-  const char *tail = " (No such file or directory); the run goes on without it\n";
-  EXPECT_EQ(err, std::string("/nonexistent-dir/a.ppm: cannot write the screenshot") + tail +
-                     "/nonexistent-dir/b.ppm: cannot write the screenshot" + tail);
+  const char *tail = " (Not a directory); the run goes on without it\n";
+  EXPECT_EQ(err, std::string("/dev/null/a.ppm: cannot write the screenshot") + tail +
+                     "/dev/null/b.ppm: cannot write the screenshot" + tail);
 }
 
 // Every frame tick would fail again: one line, then no more recording.
 TEST_F(Pump, FailingFrameRecordingIsReportedOnceAndStops) {
   PlatformSettings s{};
-  s.record_frames = "/nonexistent-dir";
+  s.record_frames = "/dev/null/frames";
   start(s);
   std::string err = kit_stderr_of([&] {
     for (uint64_t us = 0; us <= 1000000; us += 5000) poll_at(us);
   });
-  EXPECT_EQ(err, "/nonexistent-dir: cannot write recorded frames (No such file or directory); "
+  EXPECT_EQ(err, "/dev/null/frames: cannot write recorded frames (Not a directory); "
                  "the run goes on without it\n");
   EXPECT_EQ(g_pump.record_frame_no, 1u);
 }
