@@ -87,14 +87,12 @@ class PlayThrough : public testing::Test {
     std::vector<std::string> names;
     for (double t = kSeriesFrom; t <= kSeriesTo; t += kSeriesStep) names.push_back("series" + std::to_string(int(t)));
     for (size_t i = 0; i < names.size(); ++i) moments.push_back({names[i].c_str(), kSeriesFrom + kSeriesStep * double(i)});
-    game_ = demo_copy("playthrough_game");
-    result_ = run({"--headless", "--no-launcher", "--game", game_, "--args", kTail,
+    result_ = run({"--headless", "--no-launcher", "--game", demo_copy("playthrough_game"), "--args", kTail,
                    "--seconds", std::to_string(kRunSeconds), "--keys", key_script(), "--shots",
                    shots_arg(dir_, moments)},
                   "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
     for (const Moment &m : moments) shots_[m.name] = Shot{read_file(dir_ + "/" + m.name + ".ppm")};
     for (const std::string &n : names) series_.push_back(shots_[n]);
-    score_after_ = read_file(game_ + "/score.dat");
   }
   static const Shot &shot(const Moment &m) { return shots_[m.name]; }
 
@@ -113,13 +111,19 @@ class PlayThrough : public testing::Test {
     return n > 40000;
   }
 
-  static std::string dir_, game_, score_after_;
+  void check_run();
+  void check_screens();
+  void check_stage_one();
+  void check_later_parts();
+  void check_name_entry();
+
+  static std::string dir_;
   static ProcResult result_;
   static std::map<std::string, Shot> shots_;
   static std::vector<Shot> series_;
   const std::array<uint32_t, 256> pal_ = demo_palette();
 };
-std::string PlayThrough::dir_, PlayThrough::game_, PlayThrough::score_after_;
+std::string PlayThrough::dir_;
 ProcResult PlayThrough::result_;
 std::map<std::string, Shot> PlayThrough::shots_;
 std::vector<Shot> PlayThrough::series_;
@@ -130,7 +134,7 @@ constexpr int kYellowText = 47, kWhiteText = 31, kShipCyan = 112 + 9, kCursor = 
 constexpr int kRed = 48, kGreen = 80, kTeal = 96, kBlue = 128, kPurple = 144, kSky = 160, kPink = 192,
               kBrown = 208, kOlive = 224, kSteel = 240, kBodyShade = 8;
 
-TEST_F(PlayThrough, RunsToItsEndWithTheCheatOnAndNoFault) {
+void PlayThrough::check_run() {
   EXPECT_EQ(result_.status, 0) << result_.err;
   EXPECT_NE(result_.err.find("[CHEAT] Key sequence entered: infinite shield enabled"), std::string::npos)
       << result_.err;
@@ -138,7 +142,7 @@ TEST_F(PlayThrough, RunsToItsEndWithTheCheatOnAndNoFault) {
   EXPECT_EQ(result_.err.find("ERROR"), std::string::npos) << result_.err;
 }
 
-TEST_F(PlayThrough, TitleMenuAndStageCard) {
+void PlayThrough::check_screens() {
   for (const Moment &m : {kTitle, kMenu, kCard}) ASSERT_EQ(shot(m).bytes.size(), 15u + 320 * 200 * 3) << m.name;
   EXPECT_GT(shot(kTitle).count(pal_[kYellowText], 0, 60, 320, 140), 300) << "the title picture's name";
   // START and OPTION under the heading, the cursor on START after the
@@ -152,7 +156,7 @@ TEST_F(PlayThrough, TitleMenuAndStageCard) {
 
 // Play: the status display (score top left, stage top right, lives and
 // shield at the bottom), the ship on its row, enemies and their fire.
-TEST_F(PlayThrough, StageOneWithItsStatusDisplayShipAndEnemies) {
+void PlayThrough::check_stage_one() {
   const Shot &play = shot(kPlay);
   ASSERT_EQ(play.bytes.size(), 15u + 320 * 200 * 3);
   EXPECT_GT(play.count(pal_[kYellowText], 0, 0, 100, 16), 10) << "score";
@@ -171,7 +175,7 @@ TEST_F(PlayThrough, StageOneWithItsStatusDisplayShipAndEnemies) {
 // After the first stage: its boss, "STAGE CLEAR", the two interludes after
 // the fourth and fifth stages, the ending's picture and its staff roll, in
 // this order.
-TEST_F(PlayThrough, BossStageClearInterludesEndingAndRoll) {
+void PlayThrough::check_later_parts() {
   int boss = first_in_series(0, [&](const Shot &s) { return s.count(pal_[kRed + kBodyShade], 120, 16, 320, 180) > 3000; });
   int clear = first_in_series(boss, [&](const Shot &s) {
     int n = 0;
@@ -196,7 +200,7 @@ TEST_F(PlayThrough, BossStageClearInterludesEndingAndRoll) {
 // The name entry after the roll: the new score heads the table with the
 // editor's cursor on its name; Enter keeps an empty name, and the old first
 // row moves down by one.
-TEST_F(PlayThrough, NameEntryPutsTheScoreFirst) {
+void PlayThrough::check_name_entry() {
   const Shot &entry = shot(kNameEntry), &table = shot(kTable);
   ASSERT_EQ(entry.bytes.size(), kShotBytes);
   ASSERT_EQ(table.bytes.size(), kShotBytes);
@@ -207,6 +211,16 @@ TEST_F(PlayThrough, NameEntryPutsTheScoreFirst) {
   EXPECT_EQ(table.count(pal_[kWhiteText], kNameX, kRowY, kNameX1, kRowY + kRowH), 0) << "an empty name";
   EXPECT_GT(table.count(pal_[kWhiteText], kNameX, kRowY + kRowStep, kNameX1, kRowY + kRowStep + kRowH), 20)
       << "the old first name on row 2";
+}
+
+// One run of the whole script, every check on it: a run per check would
+// play the game again each time.
+TEST_F(PlayThrough, FromTheOpeningToTheNameEntry) {
+  check_run();
+  check_screens();
+  check_stage_one();
+  check_later_parts();
+  check_name_entry();
 }
 
 // The same script gives the same pictures and the same sound, byte for
