@@ -109,6 +109,14 @@ void put_le(uint8_t *p, uint32_t v, int bytes) {
 
 constexpr const char *kWavWhat = "the WAV dump";
 
+// Closes f: 0, or the errno of the first failure, `failed` saying that one
+// came before the close (errno still holds its reason).
+int close_checked(FILE *f, bool failed) {
+  int err = failed ? errno : 0;
+  if (std::fclose(f) != 0 && !err) err = errno;
+  return err;
+}
+
 void wav_open(const char *path) {
   if (!path) return;
   g_pump.wav_file = std::fopen(path, "wb");
@@ -128,10 +136,10 @@ void wav_finish() {
   wav_header(h, static_cast<uint32_t>(audio_sample_rate()), frames * 4u);
   bool ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, f) == sizeof h &&
             std::fseek(f, 0, SEEK_END) == 0;
-  int saved = errno;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok && saved) errno = saved;
-  if (!ok) platform_report_unwritable(g_platform_settings.wav, kWavWhat);
+  if (int err = close_checked(f, !ok)) {
+    errno = err;
+    platform_report_unwritable(g_platform_settings.wav, kWavWhat);
+  }
 }
 
 // The folder a screenshot goes into, when it names one.
@@ -329,11 +337,11 @@ int write_ppm(const char *path) {
     }
     std::fwrite(row.data(), 1, row.size(), f);
   }
-  bool ok = !std::ferror(f);
-  int saved = errno;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok && saved) errno = saved;
-  return ok ? 0 : -1;
+  if (int err = close_checked(f, std::ferror(f) != 0)) {
+    errno = err;
+    return -1;
+  }
+  return 0;
 }
 
 int platform_init(const PlatformSettings *s) {
