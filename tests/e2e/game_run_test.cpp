@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,36 @@ TEST(GameRun, MissingStartupFileEndsWithItsMessageAndStatusOne) {
   }
 }
 
-// A FIFO in place of a data file would block the game's open for ever.
-TEST(GameRun, FifoInPlaceOfTheDataFileIsNotFound) {
-  std::string game = demo_copy("fifo", {"kez.dat"});
-  ASSERT_EQ(mkfifo((game + "/kez.dat").c_str(), 0644), 0);
-  ProcResult r = run({"--headless", "--seconds", "5", "--game", game, "--args", " i v"});
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, "kez.dat file not found !!\n\n");
+// A FIFO in place of a data file would block the game's open for ever, a
+// link to /dev/zero would be read as endless zeros.
+TEST(GameRun, FifoOrDeviceInPlaceOfTheDataFileIsNotFound) {
+  for (int kind : {0, 1}) {
+    std::string game = demo_copy("fifo", {"kez.dat"}), data = game + "/kez.dat";
+    ASSERT_EQ(kind ? symlink("/dev/zero", data.c_str()) : mkfifo(data.c_str(), 0644), 0);
+    ProcResult r = run({"--headless", "--seconds", "5", "--game", game, "--args", " i v"});
+    EXPECT_EQ(r.status, 1) << kind << r.err;
+    EXPECT_EQ(r.out, "kez.dat file not found !!\n\n") << kind;
+  }
+}
+
+// Arranged music chosen in the settings, and every song's track an empty
+// WAV file: the first song's track is refused, and --verbose says which and
+// why.
+TEST(GameRun, VerboseNamesARefusedArrangedTrack) {
+  std::string game = demo_copy("arranged"), tracks = game + "/enhanced_music";
+  mkdir(tracks.c_str(), 0755);
+  const std::string empty_wav("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data\0\0\0\0", 44);
+  for (int song = 0; song < 20; ++song)
+    std::ofstream(tracks + "/track_" + std::to_string(song / 10) + std::to_string(song % 10) + ".wav",
+                  std::ios::binary)
+        << empty_wav;
+  std::ofstream(work_dir() + "/keztorvin.ini") << "music_type = 1\n";
+  ProcResult r = run({"--headless", "--verbose", "--seconds", "3", "--game", game, "--args", " a v"});
+  std::remove((work_dir() + "/keztorvin.ini").c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t at = r.err.find("arranged track " + tracks + "/");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".wav refused: it holds no sound\n", at), r.err.find("/track_", at) + 9) << r.err;
 }
 
 // Peak sample of each whole second of a 16-bit stereo WAV dump.
