@@ -130,12 +130,7 @@ class MidiOutputTest : public skit::SongTest {
  protected:
   // The bytes stand in song 0's block at the current track's read pointer.
   void at_track(const Bytes &bytes) {
-    FarPtr song = load(0, bytes);
-    song_extent_set(song);
-    sndv::track_ptr(0).set(song);
-    sndv::track_status(0).set(0x90);
-    sndv::cur_track_ptr.set(sndv::track_ptr(0).loc.ptr());
-    sndv::cur_status_ptr.set(sndv::track_status(0).loc.ptr());
+    put_at_track(bytes);
     mpu->calls.clear();
   }
   Bytes sent() const {

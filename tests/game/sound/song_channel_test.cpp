@@ -43,12 +43,7 @@ class SongChannelTest : public skit::SongTest {
 
   // The message's data bytes stand at the current track's read pointer.
   void at_track(const Bytes &bytes) {
-    FarPtr song = load(0, bytes);
-    song_extent_set(song);
-    sndv::track_ptr(0).set(song);
-    sndv::track_status(0).set(0x90);
-    sndv::cur_track_ptr.set(sndv::track_ptr(0).loc.ptr());
-    sndv::cur_status_ptr.set(sndv::track_status(0).loc.ptr());
+    put_at_track(bytes);
     calls.clear();
   }
   // One message; returns how far the read pointer moved.

@@ -112,6 +112,16 @@ class SongTest : public testing::Test {
     sndv::song_block(n).set(p);
     return p;
   }
+  // The bytes stand in song 0's block at the current track's read pointer,
+  // after a running status of 90h.
+  void put_at_track(const Bytes &bytes) {
+    FarPtr song = load(0, bytes);
+    song_extent_set(song);
+    sndv::track_ptr(0).set(song);
+    sndv::track_status(0).set(0x90);
+    sndv::cur_track_ptr.set(sndv::track_ptr(0).loc.ptr());
+    sndv::cur_status_ptr.set(sndv::track_status(0).loc.ptr());
+  }
   void install() { kit_call(0x030C, 0x0002); }
   int play(int n) {
     sndv::music_song.set(static_cast<uint8_t>(n));
