@@ -15,28 +15,15 @@
 #include "game/system/system_vars.h"
 #include "runtime/vga.h"
 #include "tests/support/demo_folder.h"
+#include "tests/support/demo_screen.h"
 #include "tests/support/testkit.h"
 
 namespace {
 
-constexpr int kW = 320, kH = 200;
+using namespace demo_screen;
+
 constexpr uint8_t kEsc = 0x01, kEnter = 0x1C;
 constexpr int kFrames = 45;  // past the 30 frames of the fly-in
-
-using Screen = std::vector<uint8_t>;
-
-// Whether every set bit of the text's 8x8 glyphs shows `colour` at (x, y).
-bool text_shown(const Screen &s, int x, int y, const std::string &text, uint8_t colour) {
-  FarPtr font = sysv::font_small.get();
-  for (size_t i = 0; i < text.size(); ++i)
-    for (int r = 0; r < 8; ++r) {
-      uint8_t bits = rd8(font.seg, static_cast<uint16_t>(font.off + 8 * (text[i] - 0x20) + r));
-      for (int k = 0; k < 8; ++k)
-        if ((bits & (0x80 >> k)) && s[(y + r) * kW + x + 8 * static_cast<int>(i) + k] != colour) return false;
-    }
-  return true;
-}
-
 class PlayOnDemoData : public testing::Test {
  protected:
   void SetUp() override {

@@ -14,48 +14,14 @@
 #include "game/system/system_vars.h"
 #include "runtime/vga.h"
 #include "tests/support/demo_folder.h"
+#include "tests/support/demo_screen.h"
 #include "tests/support/testkit.h"
 
 namespace {
 
-constexpr int kW = 320, kH = 200;
+using namespace demo_screen;
+
 constexpr uint8_t kEsc = 0x01, kEnter = 0x1C, kUp = 0x48, kRight = 0x4D, kDown = 0x50;
-
-using Screen = std::vector<uint8_t>;
-
-Screen shown_screen() {
-  Screen s(kW * kH);
-  vga_render_indexed(&g_vga, s.data(), kW, kW, kH);
-  return s;
-}
-
-struct Picture {
-  Screen px = Screen(kW * kH, 0);
-  // Draws sprite `id` with its top-left corner at (x, y), colour 0 left out unless opaque.
-  void sprite(int id, int x, int y, bool opaque) {
-    FarPtr p = sysv::sprite_pixels(id).get();
-    int w = sysv::sprite_width(id), h = sysv::sprite_height(id);
-    for (int r = 0; r < h; ++r)
-      for (int k = 0; k < w; ++k) {
-        uint8_t v = rd8(p.seg, static_cast<uint16_t>(p.off + r * w + k));
-        if ((v || opaque) && x + k >= 0 && x + k < kW && y + r >= 0 && y + r < kH) px[(y + r) * kW + x + k] = v;
-      }
-  }
-  void centred(int id, int x, int y) { sprite(id, x - sysv::sprite_width(id) / 2, y - sysv::sprite_height(id) / 2, false); }
-};
-
-// Whether every set bit of the text's glyphs shows `colour` at (x, y).
-bool text_shown(const Screen &s, int x, int y, const std::string &text, uint8_t colour, bool large) {
-  int rows = large ? 16 : 8;
-  FarPtr font = (large ? sysv::font_large : sysv::font_small).get();
-  for (size_t i = 0; i < text.size(); ++i)
-    for (int r = 0; r < rows; ++r) {
-      uint8_t bits = rd8(font.seg, static_cast<uint16_t>(font.off + rows * (text[i] - 0x20) + r));
-      for (int k = 0; k < 8; ++k)
-        if ((bits & (0x80 >> k)) && s[(y + r) * kW + x + 8 * static_cast<int>(i) + k] != colour) return false;
-    }
-  return true;
-}
 
 class ScreensOnDemoData : public testing::Test {
  protected:

@@ -10,52 +10,21 @@
 #include "game/system/system_vars.h"
 #include "runtime/vga.h"
 #include "tests/support/demo_folder.h"
+#include "tests/support/demo_screen.h"
 #include "tests/support/testkit.h"
 
 namespace {
 
-constexpr int kW = 320, kH = 200;
+using namespace demo_screen;
+
 constexpr uint8_t kTextColour = 31;
 constexpr uint8_t kScanEsc = 0x01;
-
-using Screen = std::vector<uint8_t>;
-
-Screen shown_screen() {
-  Screen s(kW * kH);
-  vga_render_indexed(&g_vga, s.data(), kW, kW, kH);
-  return s;
-}
-
-struct Picture {
-  Screen px = Screen(kW * kH, 0);
-  // Sprite `id` with its top-left corner at (x, y) above row `bottom`;
-  // pixel 0 left out unless opaque, every other pixel `mono` when given.
-  void sprite(int id, int x, int y, bool opaque, int mono = -1, int bottom = kH) {
-    FarPtr p = sysv::sprite_pixels(id).get();
-    int w = sysv::sprite_width(id), h = sysv::sprite_height(id);
-    for (int r = 0; r < h; ++r)
-      for (int k = 0; k < w; ++k) {
-        uint8_t v = rd8(p.seg, static_cast<uint16_t>(p.off + r * w + k));
-        if (!(v || opaque) || x + k < 0 || x + k >= kW || y + r < 0 || y + r >= bottom) continue;
-        px[(y + r) * kW + x + k] = mono < 0 ? v : uint8_t(mono);
-      }
-  }
-  void centred(int id, int x, int y, int mono = -1, int bottom = kH) {
-    sprite(id, x - sysv::sprite_width(id) / 2, y - sysv::sprite_height(id) / 2, false, mono, bottom);
-  }
-};
 
 // Whether the text's large glyphs show in `colour` at (x, y) and nothing
 // else of the screen is lit.
 bool only_text_shown(const Screen &s, int x, int y, const std::string &text, uint8_t colour) {
   Screen want(kW * kH, 0);
-  FarPtr font = sysv::font_large.get();
-  for (size_t i = 0; i < text.size(); ++i)
-    for (int r = 0; r < 16; ++r) {
-      uint8_t bits = rd8(font.seg, static_cast<uint16_t>(font.off + 16 * (text[i] - 0x20) + r));
-      for (int k = 0; k < 8; ++k)
-        if (bits & (0x80 >> k)) want[(y + r) * kW + x + 8 * static_cast<int>(i) + k] = colour;
-    }
+  for_each_glyph_bit(x, y, text, true, [&](int px, int py) { want[py * kW + px] = colour; });
   return s == want;
 }
 
