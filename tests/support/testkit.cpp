@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "app/program.h"
+#include "game/system/system_vars.h"
+#include "runtime/crt.h"
+#include "runtime/loader.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/unwind.h"
@@ -103,6 +106,19 @@ void kit_reset() {
   g_cpu.ds = g_cpu.es = kKitDataSeg;
   g_cpu.cs = g_load_seg;
   g_cpu.ifl = 1;
+}
+
+void kit_load_all() {
+  kit_reset();
+  ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
+  crt_register();
+  recomp_register_all();
+}
+
+void kit_sprite_size(int id, uint16_t w, uint16_t h) {
+  GuestLoc e = sysv::sprite_entry(id);
+  wr16(e.seg(), e.off, w);
+  wr16(e.seg(), e.at(2).off, h);
 }
 
 KitFake &kit_fake(uint16_t seg, uint16_t off, int nargs, uint32_t flags, const char *name) {

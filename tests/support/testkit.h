@@ -30,6 +30,13 @@ struct KitPollLimit {};
 // the program as start-up does, so machine_start builds the whole game.
 void kit_reset();
 
+// kit_reset, then the built-in image loaded with the run-time library and
+// every translated routine registered: the machine most routine tests use.
+void kit_load_all();
+
+// Writes sprite `id`'s width and height into the sprite directory.
+void kit_sprite_size(int id, uint16_t w, uint16_t h);
+
 struct KitCall {
   std::vector<uint16_t> args;  // argument words from SS:SP+4
   CpuState cpu;                // registers on entry

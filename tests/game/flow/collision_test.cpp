@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "game/system/system_vars.h"
-#include "runtime/crt.h"
-#include "runtime/loader.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -13,23 +11,15 @@ constexpr uint16_t kA = 1, kB = 2;
 class CollisionTest : public testing::Test {
  protected:
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    kit_load_all();
   }
 
   // B's pixels live at kPixelSeg:0, all transparent until painted.
   void sprites(uint16_t wa, uint16_t ha, uint16_t wb, uint16_t hb) {
-    set_size(kA, wa, ha);
-    set_size(kB, wb, hb);
+    kit_sprite_size(kA, wa, ha);
+    kit_sprite_size(kB, wb, hb);
     sysv::sprite_pixels(kB).set(FarPtr{0, kPixelSeg});
     for (uint32_t o = 0; o < 0x10000; ++o) wr8(kPixelSeg, static_cast<uint16_t>(o), 0);
-  }
-  static void set_size(uint16_t id, uint16_t w, uint16_t h) {
-    GuestLoc e = sysv::sprite_entry(id);
-    wr16(e.seg(), e.off, w);
-    wr16(e.seg(), e.at(2).off, h);
   }
   static void paint_b(int col, int row, uint16_t wb, uint8_t v = 7) {
     wr8(kPixelSeg, static_cast<uint16_t>(row * wb + col), v);

@@ -17,7 +17,6 @@
 #include "game/sound/sound_vars.h"
 #include "game/system/system_vars.h"
 #include "runtime/crt.h"
-#include "runtime/loader.h"
 #include "tests/support/testkit.h"
 
 namespace skit {
@@ -50,15 +49,12 @@ inline std::string flags_set(GuestLoc flags, int count) {
 class ScreenTest : public testing::Test {
  protected:
   void SetUp() override {
-    kit_reset();
+    kit_load_all();
     log.clear();
     script.clear();
     polls = 0;
     hold_frames = false;
     each_poll = nullptr;
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    recomp_register_all();
-    crt_register();
     sysv::draw_page.set(0xA400);
     sysv::work_buffer.set(FarPtr{0, 0x5000});
     for (int id = 0; id < sysv::kSpriteCount; ++id) size_sprite(id, 16, 16);
@@ -67,9 +63,7 @@ class ScreenTest : public testing::Test {
   }
 
   void size_sprite(int id, uint16_t w, uint16_t h) {
-    GuestLoc e = sysv::sprite_entry(id);
-    wr16(e.seg(), e.off, w);
-    wr16(e.seg(), e.at(2).off, h);
+    kit_sprite_size(id, w, h);
     sysv::sprite_pixels(id).set(FarPtr{0, 0x6000});
   }
 

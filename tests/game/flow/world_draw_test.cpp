@@ -334,10 +334,7 @@ class WorldDrawOnPage : public testing::Test {
   static constexpr uint16_t kPixelSeg = 0x6000;
 
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    recomp_register_all();
-    crt_register();
+    kit_load_all();
     blit_10a7_register();
     kit_intercept(0x116B, 0x089D, 5);
     vga_kez_set_mode_y(&g_vga);
@@ -345,9 +342,7 @@ class WorldDrawOnPage : public testing::Test {
     sysv::draw_page.set(kPage);
     for (int i = 0; i < plyv::kItemCount; ++i) plyv::items[i].type().set(plyv::kItemFree);
     // One 4x1 sprite of pixels 0, FFh, 47h, 13h; every other sprite is empty.
-    GuestLoc e = sysv::sprite_entry(kSprite);
-    wr16(e.seg(), e.off, 4);
-    wr16(e.seg(), e.at(2).off, 1);
+    kit_sprite_size(kSprite, 4, 1);
     sysv::sprite_pixels(kSprite).set(FarPtr{0, kPixelSeg});
     sysv::sprite_next_frame(kSprite).set(kSprite);
     kit_poke(kPixelSeg, 0, {0x00, 0xFF, 0x47, 0x13});

@@ -37,10 +37,10 @@ class BulletsTest : public player_kit::PlayerTest {
       f_0000_2BB0(c);
       c->sp = static_cast<uint16_t>(c->sp - 4);  // the fake returns for it
     };
-    player_kit::set_sprite_size(kBulletSprite, 4, 4);
-    player_kit::set_sprite_size(kShipLevel, 32, 16);
-    player_kit::set_sprite_size(kBarrierSprite, 24, 32);
-    player_kit::set_sprite_size(kPodSprite, 8, 8);
+    kit_sprite_size(kBulletSprite, 4, 4);
+    kit_sprite_size(kShipLevel, 32, 16);
+    kit_sprite_size(kBarrierSprite, 24, 32);
+    kit_sprite_size(kPodSprite, 8, 8);
     player_kit::set_play_field();
     player_sprite.set(kShipLevel);
     player_x.set(kShipX);
@@ -255,7 +255,7 @@ TEST_F(BulletsTest, APodTakesFivePerFrameAndAnEmptiedBulletStaysWhereItIs) {
 }
 
 TEST_F(BulletsTest, ABulletOverBothPodsIsTestedOnTheUpperFirstAndCountsOnce) {
-  player_kit::set_sprite_size(kPodSprite, 8, 48);
+  kit_sprite_size(kPodSprite, 8, 48);
   pods_on.set(1);
   player_shield.set(0);
   ProjectileSlot b = place(0, 10, kShipX - 10, kShipY);
@@ -285,7 +285,7 @@ TEST_F(BulletsTest, TheBarrierAndPodsStillAbsorbWhenTheShipIsGone) {
 
 TEST_F(BulletsTest, DestroyingTheShipTakesThePodsAlongBeforeTheirTest) {
   destroy->action = [](CpuState *) { pods_on.set(0); };  // as the destruction does
-  player_kit::set_sprite_size(kPodSprite, 8, 48);
+  kit_sprite_size(kPodSprite, 8, 48);
   pods_on.set(1);
   player_shield.set(1);
   ProjectileSlot b = place(0, 30, kShipX - 10, kShipY);

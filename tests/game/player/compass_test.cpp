@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "game/world/world_vars.h"
-#include "runtime/crt.h"
-#include "runtime/loader.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -14,10 +12,7 @@ constexpr uint16_t kUntouched = 0xA5A5;
 class CompassTest : public testing::Test {
  protected:
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    kit_load_all();
   }
 };
 

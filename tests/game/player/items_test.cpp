@@ -21,8 +21,8 @@ class ItemsTest : public player_kit::PlayerTest {
     PlayerTest::SetUp();
     voice = &kit_intercept(0x113E, 0x007B, 1);
     kill = &kit_intercept(0x0A90, 0x1CD6, 1);
-    player_kit::set_sprite_size(kShipLevel, 32, 16);
-    for (int kind = kItemKindFirst; kind <= kItemKindLast; ++kind) player_kit::set_sprite_size(static_cast<uint8_t>(kind), 16, 16);
+    kit_sprite_size(kShipLevel, 32, 16);
+    for (int kind = kItemKindFirst; kind <= kItemKindLast; ++kind) kit_sprite_size(static_cast<uint8_t>(kind), 16, 16);
     player_kit::set_play_field();
     player_sprite.set(kShipLevel);
     player_x.set(kShipX);

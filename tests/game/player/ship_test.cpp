@@ -22,9 +22,9 @@ class ShipTest : public player_kit::PlayerTest {
     special = &kit_intercept(0x078E, 0x054B, 0);
     song = &kit_intercept(0x030C, 0x002C, 0);
     // Half sizes: level 16 × 8, climbing 15 × 10, diving 14 × 6.
-    player_kit::set_sprite_size(kShipLevel, 32, 16);
-    player_kit::set_sprite_size(kShipClimbing, 30, 20);
-    player_kit::set_sprite_size(kShipDiving, 28, 12);
+    kit_sprite_size(kShipLevel, 32, 16);
+    kit_sprite_size(kShipClimbing, 30, 20);
+    kit_sprite_size(kShipDiving, 28, 12);
     player_kit::set_play_field();
     flowv::option_level.set(flowv::kLevelNormal);
     flowv::option_shield.set(6);

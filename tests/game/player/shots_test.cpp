@@ -156,7 +156,7 @@ TEST_F(ShotsTest, LaunchValues) {
     expect("spread h 10", w);
 
   // A sprite 2 high puts the three on one track.
-  set_sprite(0x82, 8, 2);
+  kit_sprite_size(0x82, 8, 2);
   busy({});
   plyv::shots_in_flight.set(0);
   fire();
@@ -268,7 +268,7 @@ TEST_F(ShotsTest, ContactTestArgumentsAndOrder) {
 TEST_F(ShotsTest, BossWeakPoint) {
   KitFake &test = kit_intercept(0x0000, 0x2BB0, 7);
   test.set_ax = true;
-  set_sprite(0x70, 20, 4);
+  kit_sprite_size(0x70, 20, 4);
   struct Case {
     const char *what;
     int16_t x, y;

@@ -12,7 +12,6 @@
 #include "game/system/system_vars.h"
 #include "game/world/world_vars.h"
 #include "runtime/crt.h"
-#include "runtime/loader.h"
 #include "tests/support/testkit.h"
 
 namespace weapons_kit {
@@ -23,12 +22,6 @@ constexpr uint16_t kPixelSeg = 0x4000;
 constexpr uint8_t kBossSprite = 0x10, kEnemySprite = 0x20, kThinEnemySprite = 0x21, kBulletSprite = 0x30;
 constexpr uint8_t kBlast = 0x64;
 constexpr uint8_t kCobra = 0x8D, kCobraLast = 0x91, kFireBall = 0x92, kMissile = 0x8B;
-
-inline void set_sprite(int id, uint16_t w, uint16_t h) {
-  GuestLoc e = sysv::sprite_entry(id);
-  wr16(e.seg(), e.off, w);
-  wr16(e.seg(), e.at(2).off, h);
-}
 
 inline plyv::ProjectileSlot shot(int i, int16_t life, uint8_t sprite, int16_t x, int16_t y, int16_t dx = 0,
                                  int16_t dy = 0) {
@@ -101,32 +94,29 @@ class WeaponsTest : public testing::Test {
   KitFake *boss_hit = nullptr;
 
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    kit_load_all();
     for (uint32_t o = 0; o < 0x10000; ++o) wr8(kPixelSeg, static_cast<uint16_t>(o), 1);
     for (int id = 0; id < 208; ++id) {
-      set_sprite(id, 8, 8);
+      kit_sprite_size(id, 8, 8);
       sysv::sprite_pixels(id).set(FarPtr{0, kPixelSeg});
     }
-    set_sprite(kBossSprite, 40, 30);
-    set_sprite(kEnemySprite, 16, 16);
-    set_sprite(kThinEnemySprite, 4, 16);
-    set_sprite(kBulletSprite, 6, 6);
-    set_sprite(kBlast, 16, 16);
-    set_sprite(0x7F, 10, 4);
-    set_sprite(0x80, 12, 4);
-    set_sprite(0x81, 14, 6);
-    set_sprite(0x82, 8, 10);
-    set_sprite(0x83, 8, 6);
-    set_sprite(0x84, 8, 12);
-    set_sprite(0x8C, 7, 12);
-    set_sprite(0x93, 6, 6);
-    for (int id = 0x85; id < 0x8C; ++id) set_sprite(id, 12, 12);
-    for (int id = kCobra; id < kCobraLast; ++id) set_sprite(id, 20, 10);
-    set_sprite(kCobraLast, 14, 10);
-    set_sprite(kFireBall, 10, 10);
+    kit_sprite_size(kBossSprite, 40, 30);
+    kit_sprite_size(kEnemySprite, 16, 16);
+    kit_sprite_size(kThinEnemySprite, 4, 16);
+    kit_sprite_size(kBulletSprite, 6, 6);
+    kit_sprite_size(kBlast, 16, 16);
+    kit_sprite_size(0x7F, 10, 4);
+    kit_sprite_size(0x80, 12, 4);
+    kit_sprite_size(0x81, 14, 6);
+    kit_sprite_size(0x82, 8, 10);
+    kit_sprite_size(0x83, 8, 6);
+    kit_sprite_size(0x84, 8, 12);
+    kit_sprite_size(0x8C, 7, 12);
+    kit_sprite_size(0x93, 6, 6);
+    for (int id = 0x85; id < 0x8C; ++id) kit_sprite_size(id, 12, 12);
+    for (int id = kCobra; id < kCobraLast; ++id) kit_sprite_size(id, 20, 10);
+    kit_sprite_size(kCobraLast, 14, 10);
+    kit_sprite_size(kFireBall, 10, 10);
     // Stand-ins with the effect the game's routines have on what these
     // tests look at: a killed enemy starts exploding and is hit no more.
     kill = &kit_intercept(0x0A90, 0x1CD6, 1);

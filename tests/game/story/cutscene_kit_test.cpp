@@ -65,7 +65,7 @@ class CutsceneKitTest : public testing::Test {
   }
 
   void make_sprite(uint16_t w, uint16_t h) {
-    skit::set_sprite_size(kSprite, w, h);
+    kit_sprite_size(kSprite, w, h);
     sysv::sprite_pixels(kSprite).set(FarPtr{0, kPixelSeg});
     uint32_t n = uint32_t(w) * h;
     for (uint32_t k = 0; k < n && k < 0x10000; ++k) wr8(kPixelSeg, uint16_t(k), uint8_t(1 + k % 251));

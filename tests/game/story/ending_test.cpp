@@ -52,7 +52,7 @@ class EndingTest : public testing::Test {
   void SetUp() override {
     skit::reset();
     far_register(kCrtCodeSeg, crt_entry::kRand, s_rand, "rand");
-    for (const Size &s : kSizes) skit::set_sprite_size(s.id, s.w, s.h);
+    for (const Size &s : kSizes) kit_sprite_size(s.id, s.w, s.h);
     sysv::clip_x_min.set(0);
     sysv::clip_x_max.set(320);
     sysv::clip_y_min.set(0);
@@ -342,7 +342,7 @@ TEST_F(EndingTest, SceneOneLastsBySpriteHeight) {
   for (const auto &k : cases) {
     SCOPED_TRACE(k.height);
     SetUp();
-    skit::set_sprite_size(30, 40, k.height);
+    kit_sprite_size(30, 40, k.height);
     abort_at = 1;
     run();
     EXPECT_EQ(frames("picture 29", "picture 31").size(), k.frames);

@@ -33,7 +33,7 @@ class InterludeTest : public testing::Test {
   void SetUp() override {
     skit::reset();
     far_register(kCrtCodeSeg, crt_entry::kRand, s_rand, "rand");
-    for (const Size &s : kSizes) skit::set_sprite_size(s.id, s.w, s.h);
+    for (const Size &s : kSizes) kit_sprite_size(s.id, s.w, s.h);
     for (int k = 0; k < 3; ++k) sysv::sprite_next_frame(kBoom + k).set(uint8_t(kBoom + (k + 1) % 3));
     sysv::draw_page.set(0xA000);
 

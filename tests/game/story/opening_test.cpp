@@ -39,7 +39,7 @@ class OpeningTest : public testing::Test {
  protected:
   void SetUp() override {
     skit::reset();
-    for (const Size &s : kSizes) skit::set_sprite_size(s.id, s.w, s.h);
+    for (const Size &s : kSizes) kit_sprite_size(s.id, s.w, s.h);
 
     kit_intercept(0x04A4, 0x11C6, 0).action = [](CpuState *c) {
       clear_flags(c, sysv::sprite_wanted, sysv::kSpriteCount);

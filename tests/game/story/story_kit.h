@@ -46,12 +46,6 @@ inline std::string flagged(GuestLoc flags, int count) {
   return out;
 }
 
-inline void set_sprite_size(int id, uint16_t w, uint16_t h) {
-  GuestLoc e = sysv::sprite_entry(id);
-  wr16(e.seg(), e.off, w);
-  wr16(e.seg(), e.at(2).off, h);
-}
-
 struct Script {
   // Result of each delay by units; may also change the key state.
   std::function<uint16_t(uint16_t)> delay = [](uint16_t) { return uint16_t(0); };

@@ -34,8 +34,8 @@ class BossTest : public world_kit::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     world_kit::set_play_field();
-    for (int id = 0x10; id <= 0x15; ++id) world_kit::set_sprite_size(id, kBossW, kBossH);
-    world_kit::set_sprite_size(kShipSprite, 30, 16);
+    for (int id = 0x10; id <= 0x15; ++id) kit_sprite_size(id, kBossW, kBossH);
+    kit_sprite_size(kShipSprite, 30, 16);
     spawner_ = &kit_intercept(0x0A90, 0x11DC, 3);
     bullets_ = &kit_intercept(0x078E, 0x2B20, 7);
     bullet_finder_ = &kit_intercept(0x078E, 0x2592, 0);

@@ -7,7 +7,6 @@
 namespace {
 
 using world_kit::fill_enemies;
-using world_kit::set_sprite_size;
 
 constexpr uint16_t kSeg = 0x0A90;
 constexpr uint16_t kPathSeg = 0x5000;
@@ -25,7 +24,7 @@ class SpawnerTest : public world_kit::WorldTest {
     worldv::boss.y().set(kBossY);
     sysv::clip_y_min.set(kClipYMin);
     sysv::clip_x_max.set(kClipXMax);
-    set_sprite_size(0x34, 32, 16);
+    kit_sprite_size(0x34, 32, 16);
     // Path k starts at (10k + 1, 10k + 2).
     for (int k = 0; k < sysv::kPathCount; ++k) {
       GuestLoc rec = sysv::path_tables.row(static_cast<uint32_t>(k));

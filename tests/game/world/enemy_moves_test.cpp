@@ -7,8 +7,6 @@
 
 namespace {
 
-using world_kit::set_sprite_size;
-
 constexpr uint16_t kSeg = 0x0A90;
 constexpr uint16_t kPathSeg = 0x5000;
 constexpr uint8_t kSprite = 0x34;  // 20 x 10
@@ -20,9 +18,9 @@ class EnemyMovesTest : public world_kit::EnemyUpdateTest {
  protected:
   void SetUp() override {
     EnemyUpdateTest::SetUp();
-    set_sprite_size(kSprite, 20, 10);
-    set_sprite_size(kWideSprite, 32, 8);
-    set_sprite_size(0x49, 40, 12);
+    kit_sprite_size(kSprite, 20, 10);
+    kit_sprite_size(kWideSprite, 32, 8);
+    kit_sprite_size(0x49, 40, 12);
     // The ship's sprite has no size, so nothing ever touches it.
     plyv::player_sprite.set(0xCF);
     plyv::player_x.set(40);
@@ -279,7 +277,7 @@ TEST_F(EnemyMovesTest, ArmsStrikeWhileTheBossIsLevelWithTheShip) {
   EXPECT_EQ(upper.x().get(), 210);
   EXPECT_EQ(upper.lane().get(), 0);
 
-  set_sprite_size(0x4A, 40, 12);
+  kit_sprite_size(0x4A, 40, 12);
   worldv::boss.y().set(150);
   plyv::EnemySlot lower = make(1, {.move = 0x12, .type = 0x1C, .sprite = 0x4A, .lane = 1});
   lower.x().set(100);

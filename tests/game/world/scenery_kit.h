@@ -15,7 +15,6 @@
 #include "game/world/world_vars.h"
 #include "runtime/blit.h"
 #include "runtime/crt.h"
-#include "runtime/loader.h"
 #include "runtime/vga.h"
 #include "tests/support/testkit.h"
 
@@ -49,25 +48,19 @@ inline uint8_t sprite_pixel(int id, int r, int c) {
   return uint8_t(1 + (r * 13 + c * 5 + id * 17) % 250);
 }
 
-inline void set_sprite_size(int id, uint16_t w, uint16_t h) {
-  GuestLoc e = sysv::sprite_entry(id);
-  wr16(e.seg(), e.off, w);
-  wr16(e.seg(), e.at(2).off, h);
-}
-
 // The scenery sprites at the sizes the pages are laid out for.
 inline void set_scenery_sizes() {
   const uint16_t bands[4][2] = {{80, 20}, {64, 14}, {40, 10}, {20, 6}};
   for (int j = 0; j < 4; ++j) {
-    set_sprite_size(j, bands[j][0], bands[j][1]);
-    set_sprite_size(24 + j, bands[j][0], bands[j][1]);
+    kit_sprite_size(j, bands[j][0], bands[j][1]);
+    kit_sprite_size(24 + j, bands[j][0], bands[j][1]);
   }
-  set_sprite_size(4, 320, 200);
-  set_sprite_size(5, 64, 200);
-  set_sprite_size(6, 320, 200);
+  kit_sprite_size(4, 320, 200);
+  kit_sprite_size(5, 64, 200);
+  kit_sprite_size(6, 320, 200);
   // Tiles of several sizes within their 80 x 100 cells.
   const uint16_t tiles[7][2] = {{72, 96}, {80, 100}, {64, 80}, {76, 90}, {80, 64}, {60, 100}, {68, 70}};
-  for (int t = 0; t < 7; ++t) set_sprite_size(189 + t, tiles[t][0], tiles[t][1]);
+  for (int t = 0; t < 7; ++t) kit_sprite_size(189 + t, tiles[t][0], tiles[t][1]);
 }
 
 // Stand-in for the sprite loader: the pixels of every requested sprite,
@@ -105,10 +98,7 @@ inline void install_loader(Loader *l) {
 // A fresh machine with the built-in image, every routine and native, the
 // unchained mode and the scenery sprites' sizes.
 inline void machine_setup() {
-  kit_reset();
-  ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-  recomp_register_all();
-  crt_register();
+  kit_load_all();
   blit_10a7_register();
   vga_kez_set_mode_y(&g_vga);
   set_scenery_sizes();

@@ -152,7 +152,7 @@ TEST_F(SceneryTest, StarPositionsFollowTheClip) {
 }
 
 TEST_F(SceneryTest, CycleStagePaintsOverTheOldPageAndDrawsStreaks) {
-  set_sprite_size(4, 100, 50);
+  kit_sprite_size(4, 100, 50);
   set_record(0, Record{24, 7, 8, 9, 10});
   build(3);
   Picture want(size_t(kW) * kH, kStale);
@@ -173,7 +173,7 @@ TEST_F(SceneryTest, CycleStagePaintsOverTheOldPageAndDrawsStreaks) {
 }
 
 TEST_F(SceneryTest, WaveStagePaintsFiveCopiesAndTwoLayers) {
-  set_sprite_size(5, 64, 40);
+  kit_sprite_size(5, 64, 40);
   build(4);
   Picture want(size_t(kW) * kH, 0);
   for (int r = 0; r < 40; ++r)
@@ -187,7 +187,7 @@ TEST_F(SceneryTest, WaveStagePaintsFiveCopiesAndTwoLayers) {
 }
 
 TEST_F(SceneryTest, WaterStagePaintsItsPictureAndFreesEveryRecord) {
-  set_sprite_size(6, 320, 120);
+  kit_sprite_size(6, 320, 120);
   build(5);
   Picture want(size_t(kW) * kH, kStale);
   for (int r = 0; r < 120; ++r)
@@ -237,7 +237,7 @@ TEST_F(SceneryTest, OversizedPicturesAreLeftOut) {
   for (const Case &tc : cases) {
     SCOPED_TRACE(tc.what);
     SetUp();
-    set_sprite_size(tc.id, tc.w, tc.h);
+    kit_sprite_size(tc.id, tc.w, tc.h);
     uint8_t beyond[0x200];
     std::memset(beyond, 0x3C, sizeof beyond);
     for (size_t k = 0; k < sizeof beyond; ++k) wr8(0xB000, uint16_t(k), beyond[k]);
@@ -296,7 +296,7 @@ TEST_F(SceneryUpdateTest, FreeRecordsStayPut) {
 
 TEST_F(SceneryUpdateTest, NegativeStreakPositionsReadUnsignedAgainstTheWidth) {
   free_all();
-  set_sprite_size(40, 24, 20);
+  kit_sprite_size(40, 24, 20);
   set_record(3, Record{40, 5, 1, 1, -20});
   update(3);
   // -15 reads as 65521, above 24: one width is taken off.
@@ -335,7 +335,7 @@ TEST_F(SceneryUpdateTest, StarsDriftAgainstTheInputAndReenterOnTheirHomeRow) {
 
 TEST_F(SceneryUpdateTest, BigTileIsReplacedOnceItHasLeft) {
   free_all();
-  set_sprite_size(190, 80, 100);
+  kit_sprite_size(190, 80, 100);
   set_record(0, Record{190, -72, 30, 80, -8});    // after the move x + aux = 0: stays
   set_record(1, Record{191, -60, 130, 64, -12});  // -72 + 64 < 0: replaced
   update(1);

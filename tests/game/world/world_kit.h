@@ -49,12 +49,6 @@ class ScriptedRand {
   std::deque<uint16_t> values_;
 };
 
-inline void set_sprite_size(int id, uint16_t w, uint16_t h) {
-  GuestLoc e = sysv::sprite_entry(id);
-  wr16(e.seg(), e.off, w);
-  wr16(e.seg(), e.at(2).off, h);
-}
-
 inline void fill_enemies(int16_t life) {
   for (int i = 0; i < worldv::kEnemyCount; ++i) worldv::enemies[i].life().set(life);
 }
@@ -96,10 +90,7 @@ inline void set_play_field() {
 class WorldTest : public testing::Test {
  protected:
   void SetUp() override {
-    kit_reset();
-    ASSERT_EQ(mz_load(nullptr, 0x0800, nullptr, nullptr), 0);
-    crt_register();
-    recomp_register_all();
+    kit_load_all();
     rand_ = std::make_unique<ScriptedRand>();
     rand_->script({});
   }
