@@ -7,12 +7,23 @@
 
 #include "game/system/system_vars.h"
 #include "runtime/vga.h"
+#include "tests/support/demo_folder.h"
+#include "tests/support/testkit.h"
 
 namespace demo_screen {
 
 constexpr int kW = 320, kH = 200;
 
 using Screen = std::vector<uint8_t>;
+
+// The game started on the folder with its data, sprite directory, fonts
+// and high scores loaded, drawing on page A400h in the unchained mode.
+inline void start_on_demo_data(const DemoFolder &folder) {
+  kit_start_game(folder);
+  kit_call(0x116B, 0x0004);
+  vga_kez_set_mode_y(&g_vga);
+  sysv::draw_page.set(0xA400);
+}
 
 inline Screen shown_screen() {
   Screen s(kW * kH);

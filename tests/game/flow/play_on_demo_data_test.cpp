@@ -24,13 +24,11 @@ using namespace demo_screen;
 
 constexpr uint8_t kEsc = 0x01, kEnter = 0x1C;
 constexpr int kFrames = 45;  // past the 30 frames of the fly-in
+
 class PlayOnDemoData : public testing::Test {
  protected:
   void SetUp() override {
-    kit_start_game(folder);
-    kit_call(0x116B, 0x0004);  // data, sprite directory, high scores
-    vga_kez_set_mode_y(&g_vga);
-    sysv::draw_page.set(0xA400);
+    start_on_demo_data(folder);
     for (uint16_t off : {0x0CCA, 0x11A1}) kit_intercept(0x04A4, off, 1);  // fades, retrace wait
     for (uint16_t off : {0x16AA, 0x0475, 0x002C, 0x1511}) kit_intercept(0x030C, off, 1);
     shots = &kit_intercept(0x078E, 0x0E6F, 0);

@@ -26,10 +26,7 @@ constexpr uint8_t kEsc = 0x01, kEnter = 0x1C, kUp = 0x48, kRight = 0x4D, kDown =
 class ScreensOnDemoData : public testing::Test {
  protected:
   void SetUp() override {
-    kit_start_game(folder);
-    kit_call(0x116B, 0x0004);  // data, sprite directory, high scores
-    vga_kez_set_mode_y(&g_vga);
-    sysv::draw_page.set(0xA400);
+    start_on_demo_data(folder);
     skip(0x04A4, 0x0CCA);  // fades
     skip(0x030C, 0x16AA);
     skip(0x030C, 0x0475);

@@ -31,10 +31,7 @@ bool only_text_shown(const Screen &s, int x, int y, const std::string &text, uin
 class OpeningOnDemoData : public testing::Test {
  protected:
   void SetUp() override {
-    kit_start_game(folder);
-    kit_call(0x116B, 0x0004);  // data, sprite directory, fonts
-    vga_kez_set_mode_y(&g_vga);
-    sysv::draw_page.set(0xA400);
+    start_on_demo_data(folder);
     kit_intercept(0x030C, 0x16AA, 0);  // song loads
     kit_intercept(0x04A4, 0x0CCA, 1);  // fades
     kit_intercept(0x113E, 0x0178, 1);
