@@ -28,6 +28,9 @@ constexpr int kPollsPerMix = 64;
 // Back-edges between polls: the game's waits spin on guest memory, and with
 // every back-edge instrumented a wait of the usual 1024 is slow.
 constexpr int kBackEdgesPerPoll = 16;
+// Inside an interrupt handler the timer comes no faster than at the game's
+// own poll budget, so that a handler's work is not outpaced by the timer.
+constexpr int kPollsPerNestedTimer = 1024 / kBackEdgesPerPoll;
 
 std::vector<uint8_t> g_keys;
 size_t g_next_key;
@@ -48,7 +51,8 @@ void pump(CpuState *c, uint32_t at) {
   g_last_poll_at = at;
   rt_poll_countdown = kBackEdgesPerPoll;
   bool open = c->ifl == 1 && rt_isr_depth() < kIsrGate;
-  if (open && !(g_io.pic_mask & 1)) deliver(c, 0);
+  bool nested = rt_isr_depth() > 0;
+  if (open && !(g_io.pic_mask & 1) && (!nested || g_polls % kPollsPerNestedTimer == 0)) deliver(c, 0);
   if (open && !(g_io.pic_mask & 2) && g_next_key < g_keys.size() && g_polls >= g_key_first &&
       g_polls % g_key_every == 0) {
     g_io.kbd_data = g_keys[g_next_key++];

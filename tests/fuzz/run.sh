@@ -46,11 +46,12 @@ done
 mkdir -p "$seeds/settings"
 printf '# settings\n\n[game]\ngame_dir = kez-torvin\nexe_path = work/KEZ.EXE\nlanguage = 0\n\n[video]\nscale = 3\naspect_4_3 = 1\nfullscreen = 0\n\n[audio]\nsfx_mode = 0\nmusic_type = 2\nvolume_master = 100\nvolume_music = 80\nvolume_sfx = 60\nvolume_voice = 40\n\n[input]\nautofire = 1\n\n[cheats]\ninfinite_shields = 0\n' \
   > "$seeds/settings/keztorvin.ini"
-# An executable of 3 pages with two relocations, its header 2 paragraphs.
+# An executable of 196 pages (the loader takes none under 100,000 bytes),
+# its header 2 paragraphs with two relocations.
 mkdir -p "$seeds/mz_loader"
-{ printf 'MZ\x10\x00\x03\x00\x02\x00\x02\x00\x10\x00\xff\xff\x00\x00\x00\x10\x00\x00\x00\x00\x00\x00\x1c\x00\x00\x00'
+{ printf 'MZ\x00\x00\xc4\x00\x02\x00\x02\x00\x10\x00\xff\xff\x00\x00\x00\x10\x00\x00\x00\x00\x00\x00\x1c\x00\x00\x00'
   printf '\x01\x00\x00\x00\x05\x00\x00\x00'
-  head -c $((2 * 512 + 16 - 36)) /dev/zero; } > "$seeds/mz_loader/small.exe"
+  head -c $((196 * 512 - 36)) /dev/zero; } > "$seeds/mz_loader/small.exe"
 
 status=0
 for t in "${targets[@]}"; do
