@@ -109,7 +109,7 @@ int screenshot_launcher(const std::string &dir) {
       "\"$0\" & pid=$!; n=0; "
       "until xwininfo -root -tree | grep -q '\"kez-torvin\"'; do "
       "n=$((n+1)); [ $n -ge 200 ] && break; sleep 0.1; done; "
-      "sleep 1; xwd -root -silent >shot.xwd; kill $pid; wait $pid; exit 0";
+      "sleep 3; xwd -root -silent >shot.xwd; kill $pid; wait $pid; exit 0";
   std::string cmd = "cd " + quote(dir) + " && env -u SDL_VIDEODRIVER HOME=" + quote(dir + "/home") +
                     " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 60 xvfb-run -a -s " +
                     quote("-screen 0 " + std::to_string(kDisplayWidth) + "x" + std::to_string(kDisplayHeight) +

@@ -201,7 +201,9 @@ TEST(SoundRun, WindowRunWithoutAnAudioDeviceStillEndsTheClip) {
   EnvGuard audio("SDL_AUDIODRIVER", "no-such-driver");
   GlDriverAllocations gl_driver;
   PlatformSettings s{};
-  s.seconds = 1.0;
+  // The tone and the clip take about 0.3 s of the host clock; the rest is
+  // room for a busy machine to open the window.
+  s.seconds = 3.0;
   s.scale = 1;
   ASSERT_TRUE(run_sound_program(s, true, false));
   EXPECT_EQ(g_log.had_device, 0);
