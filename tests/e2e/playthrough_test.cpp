@@ -74,7 +74,8 @@ struct Shot {
 
 std::string shots_arg(const std::string &dir, const std::vector<Moment> &moments) {
   std::string s;
-  for (const Moment &m : moments) s += (s.empty() ? "" : ",") + std::to_string(m.at_s) + ":" + dir + "/" + m.name + ".ppm";
+  for (const Moment &m : moments)
+    s += (s.empty() ? "" : ",") + std::to_string(m.at_s) + ":" + dir + "/" + m.name + ".ppm";
   return s;
 }
 
@@ -86,10 +87,10 @@ class PlayThrough : public testing::Test {
     std::vector<Moment> moments = {kTitle, kMenu, kCard, kPlay, kEnemies, kNameEntry, kTable};
     std::vector<std::string> names;
     for (double t = kSeriesFrom; t <= kSeriesTo; t += kSeriesStep) names.push_back("series" + std::to_string(int(t)));
-    for (size_t i = 0; i < names.size(); ++i) moments.push_back({names[i].c_str(), kSeriesFrom + kSeriesStep * double(i)});
-    result_ = run({"--headless", "--no-launcher", "--game", demo_copy("playthrough_game"), "--args", kTail,
-                   "--seconds", std::to_string(kRunSeconds), "--keys", key_script(), "--shots",
-                   shots_arg(dir_, moments)},
+    for (size_t i = 0; i < names.size(); ++i)
+      moments.push_back({names[i].c_str(), kSeriesFrom + kSeriesStep * double(i)});
+    result_ = run({"--headless", "--no-launcher", "--game", demo_copy("playthrough_game"), "--args", kTail, "--seconds",
+                   std::to_string(kRunSeconds), "--keys", key_script(), "--shots", shots_arg(dir_, moments)},
                   "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
     for (const Moment &m : moments) shots_[m.name] = Shot{read_file(dir_ + "/" + m.name + ".ppm")};
     for (const std::string &n : names) series_.push_back(shots_[n]);
@@ -131,8 +132,8 @@ std::vector<Shot> PlayThrough::series_;
 // Colour indexes of the demo data (tools/gen_data): text yellow and white,
 // the cyan ship and the ramps of the enemies' bodies.
 constexpr int kYellowText = 47, kWhiteText = 31, kShipCyan = 112 + 9, kCursor = 1;
-constexpr int kRed = 48, kGreen = 80, kTeal = 96, kBlue = 128, kPurple = 144, kSky = 160, kPink = 192,
-              kBrown = 208, kOlive = 224, kSteel = 240, kBodyShade = 8;
+constexpr int kRed = 48, kGreen = 80, kTeal = 96, kBlue = 128, kPurple = 144, kSky = 160, kPink = 192, kBrown = 208,
+              kOlive = 224, kSteel = 240, kBodyShade = 8;
 
 void PlayThrough::check_run() {
   EXPECT_EQ(result_.status, 0) << result_.err;
@@ -173,10 +174,11 @@ void PlayThrough::check_stage_one() {
 }
 
 // After the first stage: its boss, "STAGE CLEAR", the two interludes after
-// the fourth and fifth stages, the ending's picture and its staff roll, in
-// this order.
+// the fourth and fifth stages, the ending's picture, its staff roll and
+// "THE  END" where the roll stops, in this order.
 void PlayThrough::check_later_parts() {
-  int boss = first_in_series(0, [&](const Shot &s) { return s.count(pal_[kRed + kBodyShade], 120, 16, 320, 180) > 3000; });
+  int boss =
+      first_in_series(0, [&](const Shot &s) { return s.count(pal_[kRed + kBodyShade], 120, 16, 320, 180) > 3000; });
   int clear = first_in_series(boss, [&](const Shot &s) {
     int n = 0;
     for (int k = 8; k < 16; ++k) n += s.count(pal_[kSteel + k], 80, 55, 240, 85);
@@ -189,12 +191,25 @@ void PlayThrough::check_later_parts() {
   int roll = first_in_series(the_end, [&](const Shot &s) {
     return s.count(0, 0, 0, 320, 200) > 50000 && s.count(pal_[kWhiteText], 0, 0, 320, 200) > 100;
   });
+  // The roll at rest: "THE  END" alone in the middle of the black screen, in
+  // a colour of the ending's own palette.
+  int the_end_text = first_in_series(roll, [&](const Shot &s) {
+    std::map<uint32_t, int> band;
+    for (int y = 95; y < 115; ++y)
+      for (int x = 120; x < 200; ++x) band[s.at(x, y)]++;
+    uint32_t text = 0;
+    for (const auto &[rgb, n] : band)
+      if (rgb != 0 && (text == 0 || n > band[text])) text = rgb;
+    return text != 0 && band[text] > 100 && s.count(text, 0, 40, 320, 160) - band[text] < 40 &&
+           s.count(0, 0, 0, 320, 200) > 60000;
+  });
   EXPECT_GE(boss, 0) << "the first boss";
   EXPECT_GT(clear, boss) << "STAGE CLEAR";
   EXPECT_GT(interlude_a, clear) << "interlude A";
   EXPECT_GT(interlude_b, interlude_a) << "interlude B";
   EXPECT_GT(the_end, interlude_b) << "the ending";
   EXPECT_GT(roll, the_end) << "the staff roll";
+  EXPECT_GT(the_end_text, roll) << "THE  END at the roll's end";
 }
 
 // The name entry after the roll: the new score heads the table with the
@@ -233,9 +248,9 @@ TEST(PlayThroughTwice, ScreenshotsAndWavAreByteIdentical) {
   for (int n = 0; n < 2; ++n) {
     std::string out = work_dir() + "/twice" + std::to_string(n);
     mkdir(out.c_str(), 0755);
-    ProcResult r = run({"--headless", "--no-launcher", "--game", demo_copy("twice_game"), "--args", kTail,
-                        "--seconds", std::to_string(kSeconds), "--keys", key_script(), "--shots",
-                        shots_arg(out, moments), "--wav", out + "/run.wav"},
+    ProcResult r = run({"--headless", "--no-launcher", "--game", demo_copy("twice_game"), "--args", kTail, "--seconds",
+                        std::to_string(kSeconds), "--keys", key_script(), "--shots", shots_arg(out, moments), "--wav",
+                        out + "/run.wav"},
                        "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const Moment &m : moments) files[n].push_back(read_file(out + "/" + m.name + ".ppm"));
