@@ -1,6 +1,6 @@
-// The game from its opening into play on the demo data set, driven by the
-// play-through key script, with screenshots at the moments that show each
-// part working together.
+// The game from its opening to the high-score name entry on the demo data
+// set, driven by the play-through key script, with screenshots at the
+// moments that show each part working together.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +8,6 @@
 #include <array>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
