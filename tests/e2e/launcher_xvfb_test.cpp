@@ -102,10 +102,14 @@ bool has_program(const char *name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Starts the program under xvfb-run in `dir` with HOME there too, waits
-// for its window, dumps the display to shot.xwd and ends the program.
+// Starts the program under xvfb-run in `dir` with HOME there too, once the
+// server answers (on a busy machine it can lag behind xvfb-run, and the
+// program would then find no display), waits for its window, dumps the
+// display to shot.xwd and ends the program.
 int screenshot_launcher(const std::string &dir) {
   const std::string script =
+      "n=0; until xwininfo -root >/dev/null 2>&1; do "
+      "n=$((n+1)); [ $n -ge 200 ] && break; sleep 0.1; done; "
       "\"$0\" & pid=$!; n=0; "
       "until xwininfo -root -tree | grep -q '\"kez-torvin\"'; do "
       "n=$((n+1)); [ $n -ge 200 ] && break; sleep 0.1; done; "
@@ -143,7 +147,7 @@ TEST(LauncherXvfb, NoArgumentsOpensTheLauncherWindowWithItsHeading) {
   for (int y = 0; y < shot.height && sx < 0; ++y)
     for (int x = 0; x < shot.width && sx < 0; ++x)
       if (shot.rgb(x, y) == ink) sx = x, sy = y;
-  ASSERT_GE(sx, 0) << "no heading on the display";
+  ASSERT_GE(sx, 0) << "no heading on the display; the run said: " << read_file(dir + "/xvfb.txt");
   const int ox = sx - kWindowScale * fx, oy = sy - kWindowScale * fy;
   ASSERT_TRUE(ox >= 0 && oy >= 0 && ox + kWindowScale * kScreenWidth <= shot.width &&
               oy + kWindowScale * kScreenHeight <= shot.height)
