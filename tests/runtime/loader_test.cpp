@@ -14,7 +14,7 @@
 
 namespace {
 
-struct MzSpec {
+struct MzLayout {
   uint32_t file_bytes = 100000;
   uint16_t cblp = 0x0160;  // 195 pages, 352 bytes in the last: 99,680 bytes
   uint16_t cp = 195;
@@ -34,7 +34,7 @@ void put16(std::vector<uint8_t> &f, size_t at, uint16_t v) {
 // The module byte at offset i carries a pattern, so a misplaced copy shows.
 uint8_t module_byte(uint32_t i) { return static_cast<uint8_t>(i * 7 + 3); }
 
-std::vector<uint8_t> mz_bytes(const MzSpec &s) {
+std::vector<uint8_t> mz_bytes(const MzLayout &s) {
   std::vector<uint8_t> f(s.file_bytes);
   uint32_t header = s.cparhdr * 16u;
   for (uint32_t i = header; i < f.size(); ++i) f[i] = module_byte(i - header);
@@ -79,7 +79,7 @@ class LoaderTest : public testing::Test {
     std::fclose(f);
   }
 
-  int load(const MzSpec &s, const char *tail = nullptr, uint16_t seg = 0x0800) {
+  int load(const MzLayout &s, const char *tail = nullptr, uint16_t seg = 0x0800) {
     write(mz_bytes(s));
     return load_file(tail, seg);
   }
@@ -111,7 +111,7 @@ TEST_F(LoaderTest, BuiltInImageWhenThereIsNoUsableExecutable) {
 
   std::string err = kit_stderr_of([&] {
     EXPECT_EQ(mz_load((path_ + ".missing").c_str(), 0x0800, nullptr, &info_), 0);
-    MzSpec not_mz;
+    MzLayout not_mz;
     not_mz.mz = false;
     EXPECT_EQ(load(not_mz), 0);
   });
@@ -124,7 +124,7 @@ TEST_F(LoaderTest, WhyAnExecutableIsNotUsed) {
   EXPECT_STREQ(mz_unusable((path_ + ".missing").c_str()), "not found");
   write({});
   EXPECT_STREQ(mz_unusable(path_.c_str()), "shorter than 100000 bytes");
-  MzSpec s;
+  MzLayout s;
   s.file_bytes = 99999;
   write(mz_bytes(s));
   EXPECT_STREQ(mz_unusable(path_.c_str()), "shorter than 100000 bytes");
@@ -165,7 +165,7 @@ long max_rss_kb() {
 // A file of a gigabyte (sparse: it takes no disk) whose header describes
 // the usual 100,000-byte image: only that much is read.
 TEST_F(LoaderTest, OnlyTheImageTheHeaderDescribesIsRead) {
-  MzSpec s;
+  MzLayout s;
   write(mz_bytes(s));
   ASSERT_EQ(truncate(path_.c_str(), 1L << 30), 0);
   long before = max_rss_kb();
@@ -177,7 +177,7 @@ TEST_F(LoaderTest, OnlyTheImageTheHeaderDescribesIsRead) {
 }
 
 TEST_F(LoaderTest, ExecutablesBelow100000BytesAreIgnored) {
-  MzSpec s;
+  MzLayout s;
   s.cp = 300;  // a header that would be bad if it were examined
   s.file_bytes = 99999;
   EXPECT_EQ(load(s), 0);
@@ -193,7 +193,7 @@ TEST_F(LoaderTest, ImageSizeFromPageCountAndLastPage) {
   };
   for (Case c : {Case{0, 200, 102400}, Case{100, 200, 101988}}) {
     SCOPED_TRACE(c.cblp);
-    MzSpec s;
+    MzLayout s;
     s.cblp = c.cblp;
     s.cp = c.cp;
     s.file_bytes = 102400;
@@ -204,7 +204,7 @@ TEST_F(LoaderTest, ImageSizeFromPageCountAndLastPage) {
 }
 
 TEST_F(LoaderTest, ExecutableFromDiskIsPlacedAndReported) {
-  MzSpec s;
+  MzLayout s;
   ASSERT_EQ(load(s, " a v"), 0);
   uint32_t module = 99680 - 64;
   EXPECT_EQ(info_.psp, 0x07F0);
@@ -222,7 +222,7 @@ TEST_F(LoaderTest, ExecutableFromDiskIsPlacedAndReported) {
 }
 
 TEST_F(LoaderTest, RelocationsAddTheLoadSegment) {
-  MzSpec s;
+  MzLayout s;
   s.relocs = {{0x0004, 0x0000}, {0x0002, 0x1000}, {0xFFFF, 0x0000}};
   ASSERT_EQ(load(s), 0);
   EXPECT_EQ(info_.relocs, 3);
@@ -251,7 +251,7 @@ TEST_F(LoaderTest, BadHeadersAreRejected) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    MzSpec s;
+    MzLayout s;
     s.cblp = c.cblp;
     s.cp = c.cp;
     s.cparhdr = c.cparhdr;
@@ -261,7 +261,7 @@ TEST_F(LoaderTest, BadHeadersAreRejected) {
     EXPECT_EQ(err, path_ + ": bad header\n");
     EXPECT_EQ(ram[0x8000], 0);
   }
-  MzSpec full;
+  MzLayout full;
   full.lfarlc = 0xFFFE;
   full.relocs.assign(kRelocsToEnd, {0, 0});
   ASSERT_EQ(load(full), 0);
@@ -269,7 +269,7 @@ TEST_F(LoaderTest, BadHeadersAreRejected) {
 }
 
 TEST_F(LoaderTest, ImagesReachingTheVgaWindowAreRejected) {
-  MzSpec s;
+  MzLayout s;
   std::string err = kit_stderr_of([&] { EXPECT_EQ(load(s, nullptr, 0x9000), -1); });
   EXPECT_EQ(err, path_ + ": image too large\n");
 

@@ -12,7 +12,7 @@ constexpr uint8_t kSprite = 0x34;
 constexpr uint8_t kShipSprite = 0x7E;
 constexpr int16_t kShipX = 100, kShipY = 100;
 
-using Spec = world_kit::EnemySpec;
+using Init = world_kit::EnemyInit;
 
 // Which box test answers a hit: sprite a, sprite b, a's centre.
 struct Touch {
@@ -41,7 +41,7 @@ class EnemyCombatTest : public world_kit::EnemyUpdateTest {
     flowv::sfx_hit_flag.set(0);
   }
 
-  plyv::EnemySlot make(int i, const Spec &s) { return world_kit::make_enemy(i, s); }
+  plyv::EnemySlot make(int i, const Init &s) { return world_kit::make_enemy(i, s); }
 
   // The ship, barrier and pod boxes as the update asks for them.
   Touch ship(uint8_t enemy_sprite = kSprite) const { return {kShipSprite, enemy_sprite, kShipX, kShipY}; }

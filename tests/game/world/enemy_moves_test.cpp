@@ -12,7 +12,7 @@ constexpr uint16_t kPathSeg = 0x5000;
 constexpr uint8_t kSprite = 0x34;  // 20 x 10
 constexpr uint8_t kWideSprite = 0x6A;  // 32 x 8, also the emerger's
 
-using Spec = world_kit::EnemySpec;
+using Init = world_kit::EnemyInit;
 
 class EnemyMovesTest : public world_kit::EnemyUpdateTest {
  protected:
@@ -27,7 +27,7 @@ class EnemyMovesTest : public world_kit::EnemyUpdateTest {
     plyv::player_y.set(100);
   }
 
-  plyv::EnemySlot make(int i, const Spec &s) { return world_kit::make_enemy(i, s); }
+  plyv::EnemySlot make(int i, const Init &s) { return world_kit::make_enemy(i, s); }
 
   void set_path(int k, uint8_t count, std::vector<int16_t> xs) {
     GuestLoc rec = sysv::path_tables.row(static_cast<uint32_t>(k));

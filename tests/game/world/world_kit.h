@@ -54,14 +54,14 @@ inline void fill_enemies(int16_t life) {
 }
 
 // An enemy slot's fields, with a live, still enemy as the default.
-struct EnemySpec {
+struct EnemyInit {
   int16_t life = 5;
   uint16_t move = 0;
   int16_t x = 160, y = 100, dx = 0, dy = 0;
   uint8_t type = 0, sprite = 0x34, lane = 0, age = 0, pattern = 0;
 };
 
-inline plyv::EnemySlot make_enemy(int i, const EnemySpec &s) {
+inline plyv::EnemySlot make_enemy(int i, const EnemyInit &s) {
   plyv::EnemySlot e = worldv::enemies[i];
   e.life().set(s.life);
   e.move().set(s.move);
