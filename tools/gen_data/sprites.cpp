@@ -89,7 +89,7 @@ void draw_label(Canvas &c, const std::string &text, uint8_t colour)
 
 enum class Style { picture, band, water, wave, blob, ship, shot, ring, box, label, panel, flame, heading, entries };
 
-struct SpriteSpec {
+struct SpriteDesign {
     int first, last;
     int w, h;
     Style style;
@@ -100,7 +100,7 @@ struct SpriteSpec {
 // Sizes follow the game's uses of each id: full-screen pictures where it
 // draws pictures, the scenery sizes its renderer assumes, small objects for
 // bullets, items and ships.
-const SpriteSpec kSprites[] = {
+const SpriteDesign kSprites[] = {
     {0, 0, 80, 20, Style::band, kGreen, ""},
     {1, 1, 64, 14, Style::band, kGreen, ""},
     {2, 2, 40, 10, Style::band, kGreen, ""},
@@ -237,9 +237,9 @@ const SpriteSpec kSprites[] = {
     {206, 207, 64, 40, Style::ship, kOrange, ""},
 };
 
-const SpriteSpec &spec_of(int id)
+const SpriteDesign &design_of(int id)
 {
-    for (const SpriteSpec &s : kSprites)
+    for (const SpriteDesign &s : kSprites)
         if (id >= s.first && id <= s.last)
             return s;
     std::fprintf(stderr, "kez-gen-data: no sprite design for id %d\n", id);
@@ -389,7 +389,7 @@ void draw_flame(Canvas &c, int frame)
 
 Canvas sprite_draw(int id)
 {
-    const SpriteSpec &s = spec_of(id);
+    const SpriteDesign &s = design_of(id);
     Canvas c{s.w, s.h, Bytes(size_t(s.w) * s.h, 0)};
     int frame = id - s.first;
     std::string text = s.text;
