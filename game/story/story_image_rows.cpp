@@ -5,6 +5,7 @@
 // lines of 36 characters, the ending's of 40, filled with blanks, no word
 // across a line end), so the timing and the places on screen are those of
 // the game. So do the roll's rows that stand for people and firms.
+#include <initializer_list>
 #include <string>
 
 #include "game/image_tables.h"
@@ -26,6 +27,20 @@ std::vector<uint8_t> text_pointers(const uint16_t (&offsets)[N]) {
     for (uint16_t word : {off, kAbsDataSeg})
       for (uint8_t b : image_u16(word)) bytes.push_back(b);
   return bytes;
+}
+
+// Line widths of the typewriter: the opening's and the ending's.
+constexpr size_t kIntroLine = 36, kEndingLine = 40;
+
+// A text as the typewriter lays it out: every line but the last filled
+// with blanks to the width.
+std::vector<uint8_t> laid_out(size_t width, std::initializer_list<const char *> lines) {
+  std::string text;
+  for (const char *line : lines) {
+    text.resize((text.size() + width - 1) / width * width, ' ');
+    text += line;
+  }
+  return image_text(text.c_str());
 }
 
 // Roll colours by the kind of row.
@@ -105,68 +120,43 @@ std::vector<uint8_t> staff_roll() {
 
 const ImageRow kRows[] = {
     {kImageDataSeg, storyv::intro_texts.loc.off, "intro_texts", text_pointers(kTextOffsets)},
-    {kImageDataSeg, kTextOffsets[0], "intro_t0", image_text("Year 0000")},
+    {kImageDataSeg, kTextOffsets[0], "intro_t0", laid_out(kIntroLine, {"Year 0000"})},
     {kImageDataSeg, kTextOffsets[1], "intro_t1",
-     image_text("Text one, line one.                 "
-                "Text one, line two.                 "
-                "Text one, line three.               "
-                "Text one, line four.                "
-                "End of text one...................")},
-    {kImageDataSeg, kTextOffsets[2], "intro_t2", image_text("Aside....")},
+     laid_out(kIntroLine, {"Text one, line one.", "Text one, line two.", "Text one, line three.",
+                           "Text one, line four.", "End of text one..................."})},
+    {kImageDataSeg, kTextOffsets[2], "intro_t2", laid_out(kIntroLine, {"Aside...."})},
     {kImageDataSeg, kTextOffsets[3], "intro_t3",
-     image_text("Text three, line one.               "
-                "End of text three..................")},
+     laid_out(kIntroLine, {"Text three, line one.", "End of text three.................."})},
     {kImageDataSeg, kTextOffsets[4], "intro_t4",
-     image_text("Text four, line one.                "
-                "Text four, line two.                "
-                "Text four, line three.              "
-                "Text four, line four.               "
-                "Text end...")},
+     laid_out(kIntroLine, {"Text four, line one.", "Text four, line two.", "Text four, line three.",
+                           "Text four, line four.", "Text end..."})},
     {kImageDataSeg, kTextOffsets[5], "intro_t5",
-     image_text("Text five, line one.                "
-                "Text five, line two.                "
-                "End of text five........")},
+     laid_out(kIntroLine, {"Text five, line one.", "Text five, line two.", "End of text five........"})},
     {kImageDataSeg, kTextOffsets[6], "intro_t6",
-     image_text("Text six, line one.                 "
-                "End of text six........")},
+     laid_out(kIntroLine, {"Text six, line one.", "End of text six........"})},
     {kImageDataSeg, kTextOffsets[7], "intro_t7",
-     image_text("Text seven, line one.               "
-                "Text seven, line two.               "
-                "Text seven, line three.             "
-                "Text seven, line four.              "
-                "End of text seven.........")},
-    {kImageDataSeg, kTextOffsets[8], "intro_t8",
-     image_text("Text eight, line one.               "
-                "End.....")},
-    {kImageDataSeg, kTextOffsets[9], "intro_t9",
-     image_text("Text nine, line one.                "
-                "End....")},
+     laid_out(kIntroLine, {"Text seven, line one.", "Text seven, line two.", "Text seven, line three.",
+                           "Text seven, line four.", "End of text seven........."})},
+    {kImageDataSeg, kTextOffsets[8], "intro_t8", laid_out(kIntroLine, {"Text eight, line one.", "End....."})},
+    {kImageDataSeg, kTextOffsets[9], "intro_t9", laid_out(kIntroLine, {"Text nine, line one.", "End...."})},
     {kImageDataSeg, kTextOffsets[10], "intro_t10",
-     image_text("Text ten, line one.                 "
-                "Text ten, line two.                 "
-                "End of text ten...")},
+     laid_out(kIntroLine, {"Text ten, line one.", "Text ten, line two.", "End of text ten..."})},
     {kImageDataSeg, kTextOffsets[11], "intro_t11",
-     image_text("Text eleven, line one.              "
-                "Text eleven, line two.              "
-                "Text eleven, line three: KEZ        "
-                "TORVIN.")},
+     laid_out(kIntroLine,
+              {"Text eleven, line one.", "Text eleven, line two.", "Text eleven, line three: KEZ", "TORVIN."})},
     {kImageDataSeg, kTextOffsets[12], "intro_t12",
-     image_text("Text twelve, line one.              "
-                "Text twelve: KEZ TORVIN, line two.  "
-                "Text twelve, line three.            "
-                "Text end..")},
+     laid_out(kIntroLine, {"Text twelve, line one.", "Text twelve: KEZ TORVIN, line two.", "Text twelve, line three.",
+                           "Text end.."})},
     {kImageDataSeg, storyv::ending_texts.loc.off, "ending_texts", text_pointers(kEndingTextOffsets)},
-    {kImageDataSeg, kEndingTextOffsets[0], "ending_e0", image_text("Ending text zero, one centred line....")},
+    {kImageDataSeg, kEndingTextOffsets[0], "ending_e0",
+     laid_out(kEndingLine, {"Ending text zero, one centred line...."})},
     {kImageDataSeg, kEndingTextOffsets[1], "ending_e1",
-     image_text("Ending text one, line one.              "
-                "Ending text one, line two.              "
-                "Ending text one, line three.............")},
+     laid_out(kEndingLine, {"Ending text one, line one.", "Ending text one, line two.",
+                            "Ending text one, line three............."})},
     {kImageDataSeg, kEndingTextOffsets[2], "ending_e2",
-     image_text("Text two KEZ TORVIN, line one.          "
-                "Ending text two, line two.              "
-                "Ending text two, line three.            "
-                "End of text two")},
-    {kImageDataSeg, kEndingTextOffsets[3], "ending_e3", image_text("? ? ?")},
+     laid_out(kEndingLine, {"Text two KEZ TORVIN, line one.", "Ending text two, line two.",
+                            "Ending text two, line three.", "End of text two"})},
+    {kImageDataSeg, kEndingTextOffsets[3], "ending_e3", laid_out(kEndingLine, {"? ? ?"})},
     {kImageDataSeg, storyv::staff_roll.loc.off, "staff_roll", staff_roll()},
 };
 
