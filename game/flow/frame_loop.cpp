@@ -25,7 +25,6 @@ constexpr uint32_t kAt = image_addr(0x0000, 0x1604);
 constexpr uint16_t kPhaseTextY = 92, kPhaseTextColour = 3;
 constexpr uint16_t kPauseX = 130, kStageClearX = 112, kWarningX = 116;
 constexpr uint16_t kContinueX = 96, kContinueY = 70;
-constexpr uint8_t kScanEscape = 0x01, kScanYes = 0x15, kScanNo = 0x31;
 
 constexpr uint8_t kSongWarning = 0, kSongBoss = 1;
 
@@ -167,14 +166,14 @@ void game_over(CpuState *c, uint16_t *shrink) {
   if (flowv::continues_left.get() != 0) {
     text16_at(c, kContinueX, kContinueY, "Continue? (Y/N)");
     uint8_t key = sysv::last_scancode.get();
-    if (key == kScanYes) {
+    if (key == kScanY) {
       game_call(c, f_0D81_0002, 0x0D81, 0x0002);
       flowv::score.set(0);
       flowv::stage_index.set(static_cast<uint8_t>(flowv::stage_index.get() - 1));
       flowv::game_phase.set(flowv::kPhaseNextStage);
       *shrink = kShrinkStart;
       screen_fade(c, kFadeOut);
-    } else if (key == kScanNo) {
+    } else if (key == kScanN) {
       flowv::continues_left.set(0);
     }
   }
@@ -254,7 +253,7 @@ int f_0000_1604(CpuState *c) {
     screen_swap(c);
     play_sound_effects(c);
     timer_frame_wait(c, kAt);
-    if (sysv::last_scancode.get() == kScanEscape || phase_is(flowv::kPhaseLeave)) break;
+    if (sysv::last_scancode.get() == kScanEsc || phase_is(flowv::kPhaseLeave)) break;
     rt_poll_tick(c, kAt);
   }
   flowv::game_phase.set(flowv::kPhaseLeave);

@@ -8,7 +8,8 @@ constexpr uint16_t kBackgroundPage = 0xA800;
 constexpr uint16_t kFadeIn = 0, kFadeOut = 1;
 
 // Make codes the screens act on.
-constexpr uint8_t kScanEsc = 0x01, kScanEnter = 0x1C, kScanSpace = 0x39, kScanY = 0x15, kScanF10 = 0x44;
+constexpr uint8_t kScanEsc = 0x01, kScanEnter = 0x1C, kScanSpace = 0x39, kScanY = 0x15, kScanN = 0x31,
+                  kScanF10 = 0x44;
 constexpr uint8_t kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D, kScanDown = 0x50;
 
 void screen_fade(CpuState *c, uint16_t direction);
