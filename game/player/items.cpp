@@ -5,6 +5,7 @@
 #include "game/flow/flow_vars.h"
 #include "game/player/player.h"
 #include "game/player/player_vars.h"
+#include "game/player/weapons.h"
 #include "game/sound/sound.h"
 #include "game/system/system_vars.h"
 #include "game/world/world.h"
@@ -13,6 +14,8 @@
 namespace {
 
 using namespace plyv;
+using weapons::half_size;
+using weapons::HalfSize;
 
 constexpr uint16_t kSeg = 0x0D24;
 
@@ -42,14 +45,6 @@ int ret(CpuState *c) {
   return 0;
 }
 
-// Half sizes of a sprite, remainders dropped.
-struct Half {
-  int16_t w, h;
-};
-Half half_of(uint8_t sprite) {
-  return Half{s16(sysv::sprite_width(sprite) >> 1), s16(sysv::sprite_height(sprite) >> 1)};
-}
-
 // The slot the enemies' update left in DI is another enemy; it may forbid
 // the drop. The index is not bounded: past the 16 enemies it reads the
 // pools that follow, guest memory all the same.
@@ -59,13 +54,13 @@ bool drop_blocked(CpuState *c) {
 }
 
 // Wholly outside the playfield, edges touching still count as inside.
-bool gone(int16_t x, int16_t y, Half h) {
+bool gone(int16_t x, int16_t y, HalfSize h) {
   return s16(x + h.w) < sysv::clip_x_min.get() || s16(x - h.w) > sysv::clip_x_max.get() ||
          s16(y + h.h) < sysv::clip_y_min.get() || s16(y - h.h) > sysv::clip_y_max.get();
 }
 
 // Boxes that only touch count as overlapping.
-bool reaches_ship(int16_t x, int16_t y, Half h, Half ship) {
+bool reaches_ship(int16_t x, int16_t y, HalfSize h, HalfSize ship) {
   int16_t px = player_x.get(), py = player_y.get();
   return s16(px + ship.w) >= s16(x - h.w) && s16(px - ship.w) <= s16(x + h.w) && s16(py + ship.h) >= s16(y - h.h) &&
          s16(py - ship.h) <= s16(y + h.h);
@@ -114,10 +109,10 @@ void collect(CpuState *c, ItemSlot item) {
   item.type().set(kItemFree);
 }
 
-void update_item(CpuState *c, ItemSlot item, Half ship) {
+void update_item(CpuState *c, ItemSlot item, HalfSize ship) {
   if (item.type().get() == kItemFree) return;
   item.x().set(s16(item.x().get() - kDriftX));
-  Half h = half_of(item.type().get());
+  HalfSize h = half_size(item.type().get());
   int16_t x = item.x().get(), y = item.y().get();
   if (gone(x, y, h))
     item.type().set(kItemFree);
@@ -166,7 +161,7 @@ int f_0D24_01D2(CpuState *c) {
 }
 
 int f_0D24_0218(CpuState *c) {
-  Half ship = half_of(player_sprite.get());
+  HalfSize ship = half_size(player_sprite.get());
   for (int i = 0; i < kItemCount; ++i) {
     update_item(c, items[i], ship);
     rt_poll_tick(c, image_addr(kSeg, 0x0218));

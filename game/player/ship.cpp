@@ -5,6 +5,7 @@
 #include "game/flow/flow_vars.h"
 #include "game/player/player.h"
 #include "game/player/player_vars.h"
+#include "game/player/weapons.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/system/system_vars.h"
@@ -119,13 +120,11 @@ int f_0D81_0002(CpuState *c) {
 
 // Limits and the debris box come from the sprite of the previous frame.
 int f_0D81_00CE(CpuState *c) {
-  uint8_t sprite = player_sprite.get();
-  uint16_t half_w = static_cast<uint16_t>(sysv::sprite_width(sprite) >> 1);
-  uint16_t half_h = static_cast<uint16_t>(sysv::sprite_height(sprite) >> 1);
+  weapons::HalfSize half = weapons::half_size(player_sprite.get());
   if (player_shield.get() >= kShieldFalling)
-    fall(c, half_w, half_h);
+    fall(c, half.w, half.h);
   else
-    fly(c, half_w, half_h);
+    fly(c, half.w, half.h);
   return ret(c);
 }
 

@@ -1,6 +1,7 @@
 // What the player's weapons share inside this folder: the special weapon
 // ids and sprites, and for the shot and special loops the contact test, the
-// explosion, the kill, the boss's weak point and the playfield bounds.
+// explosion, the kill, the boss's weak point and the playfield bounds. The
+// ship and the items take their sprite's half size from here as well.
 #pragma once
 #include "game/player/player_vars.h"
 
@@ -29,8 +30,9 @@ inline void fixed_move(plyv::ProjectileSlot p) {
 // A shadow missile's aux when no enemy was left to follow.
 constexpr int16_t kNoTarget = 100;
 
-// Half a sprite's width and height, taken before the projectile moves and
-// kept for the rest of its update whatever sprite it takes meanwhile.
+// Half a sprite's width and height, remainders dropped. A projectile takes
+// it before it moves and keeps it for the rest of its update whatever
+// sprite it takes meanwhile.
 struct HalfSize {
   uint16_t w, h;
 };
