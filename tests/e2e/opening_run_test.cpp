@@ -4,40 +4,12 @@
 // through the MIDI port, which nothing answers, so they end by themselves.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/process.h"
 
 namespace {
-
-constexpr int kW = 320, kH = 200;
-constexpr size_t kPpmHeader = 15;  // "P6\n320 200\n255\n"
-
-struct Call {
-  double t;
-  std::string at;
-};
-
-std::vector<Call> read_trace(const std::string &path) {
-  std::vector<Call> calls;
-  std::istringstream in(read_file(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    double t;
-    char at[10];
-    if (std::sscanf(line.c_str(), "%lf %9s", &t, at) == 2) calls.push_back({t, at});
-  }
-  return calls;
-}
-
-// The first call of `at` from index `from` on; calls.size() when none.
-size_t find_call(const std::vector<Call> &calls, const std::string &at, size_t from = 0) {
-  while (from < calls.size() && calls[from].at != at) ++from;
-  return from;
-}
 
 struct Box {
   int lit = 0, x0 = kW, x1 = -1, y0 = kH, y1 = -1;
@@ -46,7 +18,7 @@ struct Box {
 // Where a 320x200 screenshot is not black.
 Box lit_box(const std::string &ppm) {
   Box b;
-  if (ppm.size() != kPpmHeader + size_t(kW) * kH * 3) return b;
+  if (ppm.size() != kShotBytes) return b;
   for (int i = 0; i < kW * kH; ++i) {
     const char *p = ppm.data() + kPpmHeader + 3 * i;
     if (!p[0] && !p[1] && !p[2]) continue;
@@ -57,14 +29,10 @@ Box lit_box(const std::string &ppm) {
   return b;
 }
 
-std::string secs(double t) { return std::to_string(t); }
-
 class OpeningRun : public testing::Test {
  protected:
   ProcResult game_run(double seconds, const std::vector<std::string> &more) {
-    std::vector<std::string> args = {"--headless", "--seconds", secs(seconds), "--game", game, "--args", " m v"};
-    args.insert(args.end(), more.begin(), more.end());
-    return run(args);
+    return ::game_run(game, " m v", seconds, more);
   }
 
   std::string game = demo_copy("opening");

@@ -4,41 +4,12 @@
 // status display stands still over the scrolling ground.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/process.h"
 
 namespace {
-
-constexpr int kW = 320, kH = 200;
-constexpr size_t kPpmHeader = 15;  // "P6\n320 200\n255\n"
-
-struct Call {
-  double t;
-  std::string at;
-};
-
-std::vector<Call> read_trace(const std::string &path) {
-  std::vector<Call> calls;
-  std::istringstream in(read_file(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    double t;
-    char at[10];
-    if (std::sscanf(line.c_str(), "%lf %9s", &t, at) == 2) calls.push_back({t, at});
-  }
-  return calls;
-}
-
-size_t find_call(const std::vector<Call> &calls, const std::string &at, size_t from = 0) {
-  while (from < calls.size() && calls[from].at != at) ++from;
-  return from;
-}
-
-std::string secs(double t) { return std::to_string(t); }
 
 // Pixels of the rectangle that differ between two screenshots.
 int differing(const std::string &a, const std::string &b, int x0, int y0, int x1, int y1) {
@@ -54,15 +25,13 @@ int differing(const std::string &a, const std::string &b, int x0, int y0, int x1
 TEST(PlayRun, MenuStartEntersStageOneAndPlays) {
   std::string game = demo_copy("play");
   std::string dir = work_dir();
-  auto game_run = [&](double seconds, const std::vector<std::string> &more) {
-    std::vector<std::string> args = {"--headless", "--seconds", secs(seconds), "--game", game, "--args", " a v"};
-    args.insert(args.end(), more.begin(), more.end());
-    return run(args);
+  auto play_run = [&](double seconds, const std::vector<std::string> &more) {
+    return game_run(game, " a v", seconds, more);
   };
 
   // Where the opening first waits for a key: its first rise frame.
   const std::string opening = dir + "/play_opening.txt";
-  ProcResult r = game_run(250, {"--trace-calls", opening});
+  ProcResult r = play_run(250, {"--trace-calls", opening});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<Call> calls = read_trace(opening);
   size_t rise = find_call(calls, "10A7:01A7", find_call(calls, "0FD8:000E"));
@@ -72,7 +41,7 @@ TEST(PlayRun, MenuStartEntersStageOneAndPlays) {
   // Esc there, Enter once the title stands, Enter again on START.
   const std::string trace = dir + "/play_trace.txt";
   const std::string first = dir + "/play_first.ppm", later = dir + "/play_later.ppm";
-  r = game_run(t_esc + 20, {"--keys", secs(t_esc) + ":ESC," + secs(t_esc + 5.5) + ":ENTER," + secs(t_esc + 8.5) + ":ENTER",
+  r = play_run(t_esc + 20, {"--keys", secs(t_esc) + ":ESC," + secs(t_esc + 5.5) + ":ENTER," + secs(t_esc + 8.5) + ":ENTER",
                             "--shots", secs(t_esc + 15) + ":" + first + "," + secs(t_esc + 19) + ":" + later,
                             "--trace-calls", trace});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -88,7 +57,7 @@ TEST(PlayRun, MenuStartEntersStageOneAndPlays) {
   EXPECT_LT(calls[start].t, t_esc + 14);
 
   std::string a = read_file(first), b = read_file(later);
-  ASSERT_EQ(a.size(), kPpmHeader + size_t(kW) * kH * 3);
+  ASSERT_EQ(a.size(), kShotBytes);
   ASSERT_EQ(b.size(), a.size());
   // The top panel stands; the ground bands below the sky scroll.
   EXPECT_EQ(differing(a, b, 140, 2, 180, 18), 0);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr size_t kShotBytes = 15 + 320 * 200 * 3;
-
 // The whole script's run and what it shows when; the clock is the run's.
 constexpr double kRunSeconds = 1008;
 constexpr int kRunTimeoutS = 600;  // a sanitizer build on a loaded machine
@@ -59,7 +57,7 @@ std::array<uint32_t, 256> demo_palette() {
 struct Shot {
   std::string bytes;
   uint32_t at(int x, int y) const {
-    size_t i = 15 + 3 * (size_t(y) * 320 + size_t(x));
+    size_t i = kPpmHeader + 3 * (size_t(y) * kW + size_t(x));
     return uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
   }
   // Pixels of the palette colour inside [x0, x1) x [y0, y1).
@@ -143,7 +141,7 @@ void PlayThrough::check_run() {
 }
 
 void PlayThrough::check_screens() {
-  for (const Moment &m : {kTitle, kMenu, kCard}) ASSERT_EQ(shot(m).bytes.size(), 15u + 320 * 200 * 3) << m.name;
+  for (const Moment &m : {kTitle, kMenu, kCard}) ASSERT_EQ(shot(m).bytes.size(), kShotBytes) << m.name;
   EXPECT_GT(shot(kTitle).count(pal_[kYellowText], 0, 60, 320, 140), 300) << "the title picture's name";
   // START and OPTION under the heading, the cursor on START after the
   // cheat's eight arrows.
@@ -158,7 +156,7 @@ void PlayThrough::check_screens() {
 // shield at the bottom), the ship on its row, enemies and their fire.
 void PlayThrough::check_stage_one() {
   const Shot &play = shot(kPlay);
-  ASSERT_EQ(play.bytes.size(), 15u + 320 * 200 * 3);
+  ASSERT_EQ(play.bytes.size(), kShotBytes);
   EXPECT_GT(play.count(pal_[kYellowText], 0, 0, 100, 16), 10) << "score";
   EXPECT_GT(play.count(pal_[kYellowText], 220, 0, 320, 16), 30) << "stage";
   EXPECT_GT(play.count(pal_[kShipCyan], 0, 180, 320, 200), 10) << "lives and shield";

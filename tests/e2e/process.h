@@ -1,13 +1,16 @@
 // Runs of the kez-torvin binary for the process tests: each in a scratch
-// folder, bounded by timeout, with the audio driver always set.
+// folder, bounded by timeout, with the audio driver always set; and what
+// the runs leave behind, their call traces and screenshots.
 #pragma once
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,46 @@ inline ProcResult run(const std::vector<std::string> &args, const std::string &e
   int raw = std::system(cmd.c_str());
   return ProcResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir + "/stderr.txt"),
                     read_file(dir + "/stdout.txt")};
+}
+
+// A headless run on the game folder `game` for `seconds`, the game given
+// the command tail `tail`, with `more` options after.
+inline ProcResult game_run(const std::string &game, const std::string &tail, double seconds,
+                           const std::vector<std::string> &more) {
+  std::vector<std::string> args = {"--headless", "--seconds", std::to_string(seconds), "--game", game, "--args", tail};
+  args.insert(args.end(), more.begin(), more.end());
+  return run(args);
+}
+
+inline std::string secs(double t) { return std::to_string(t); }
+
+// A screenshot: 320x200, RGB after a fixed-size PPM header.
+constexpr int kW = 320, kH = 200;
+constexpr size_t kPpmHeader = 15;  // "P6\n320 200\n255\n"
+constexpr size_t kShotBytes = kPpmHeader + size_t(kW) * kH * 3;
+
+// One line of a --trace-calls file: when, and the image address called.
+struct Call {
+  double t;
+  std::string at;
+};
+
+inline std::vector<Call> read_trace(const std::string &path) {
+  std::vector<Call> calls;
+  std::istringstream in(read_file(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    double t;
+    char at[10];
+    if (std::sscanf(line.c_str(), "%lf %9s", &t, at) == 2) calls.push_back({t, at});
+  }
+  return calls;
+}
+
+// The first call of `at` from index `from` on; calls.size() when none.
+inline size_t find_call(const std::vector<Call> &calls, const std::string &at, size_t from = 0) {
+  while (from < calls.size() && calls[from].at != at) ++from;
+  return from;
 }
 
 inline std::string demo_data() { return std::string(KEZ_BINARY_DIR) + "/demo-data"; }

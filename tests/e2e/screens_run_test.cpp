@@ -3,8 +3,6 @@
 // cursor moves with Down. MT-32 music, so songs end by themselves.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,28 +10,18 @@
 
 namespace {
 
-constexpr int kW = 320, kH = 200;
-constexpr size_t kPpmHeader = 15;  // "P6\n320 200\n255\n"
-
 // When image address `at` (as "SSSS:OOOO") was called: the n-th call from
 // time `after` on, or -1.
 double call_time(const std::string &trace, const std::string &at, double after, int n = 1) {
-  std::istringstream in(read_file(trace));
-  std::string line;
-  while (std::getline(in, line)) {
-    double t;
-    char name[10];
-    if (std::sscanf(line.c_str(), "%lf %9s", &t, name) == 2 && t >= after && at == name && --n == 0) return t;
-  }
+  for (const Call &c : read_trace(trace))
+    if (c.t >= after && c.at == at && --n == 0) return c.t;
   return -1;
 }
-
-std::string secs(double t) { return std::to_string(t); }
 
 // The pixels (x, y) in which two screenshots differ.
 std::vector<std::pair<int, int>> changes(const std::string &a, const std::string &b) {
   std::vector<std::pair<int, int>> out;
-  if (a.size() != kPpmHeader + size_t(kW) * kH * 3 || b.size() != a.size()) return {{-1, -1}};
+  if (a.size() != kShotBytes || b.size() != a.size()) return {{-1, -1}};
   for (int i = 0; i < kW * kH; ++i)
     if (a.compare(kPpmHeader + 3 * i, 3, b, kPpmHeader + 3 * i, 3)) out.push_back({i % kW, i / kW});
   return out;
@@ -46,9 +34,7 @@ bool in_cell(std::pair<int, int> p, int x, int y) {
 class ScreensRun : public testing::Test {
  protected:
   ProcResult game_run(double seconds, const std::vector<std::string> &more) {
-    std::vector<std::string> args = {"--headless", "--seconds", secs(seconds), "--game", game, "--args", " m v"};
-    args.insert(args.end(), more.begin(), more.end());
-    return run(args);
+    return ::game_run(game, " m v", seconds, more);
   }
 
   std::string game = demo_copy("screens");
