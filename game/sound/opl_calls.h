@@ -54,9 +54,4 @@ inline SlotPair voice_slots(uint16_t voice) {
   return SlotPair{rd8(pair.seg(), pair.off), rd8(pair.seg(), static_cast<uint16_t>(pair.off + 1))};
 }
 
-inline int retf(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
-}
-
 }  // namespace opl

@@ -9,7 +9,10 @@
 constexpr uint16_t kMusicCodeSeg = 0x030C;
 
 // The far return that ends every routine here.
-inline void sound_retf(CpuState *c) { c->sp = static_cast<uint16_t>(c->sp + 4); }
+inline int sound_retf(CpuState *c) {
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
 
 int f_030C_0002(CpuState *c);  // music timer install, once
 int f_030C_002C(CpuState *c);  // play the song `music_song`
