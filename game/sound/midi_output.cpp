@@ -15,8 +15,6 @@ constexpr uint8_t kSysexStart = 0xF0, kSysexEnd = 0xF7;
 constexpr uint8_t kDisplayHeader[] = {kSysexStart, 0x41, 0x10, 0x45, 0x12};
 constexpr int kChecksumModulus = 128;
 
-void mpu_write(CpuState *c, uint8_t byte) { game_call(c, f_1129_00CF, 0x1129, 0x00CF, {byte}); }
-
 // Data bytes of a channel message by the status's high nibble, 8h to Fh.
 int channel_data_bytes(uint8_t status) {
   switch (status >> 4) {

@@ -12,8 +12,6 @@ constexpr uint8_t kControlChange = 0xB0;
 constexpr uint8_t kResetControllers = 0x79, kAllNotesOff = 0x7B;
 constexpr uint16_t kGameDivisor = 0x4000;
 
-void mpu_write(CpuState *c, uint8_t byte) { game_call(c, f_1129_00CF, 0x1129, 0x00CF, {byte}); }
-
 // The same controller message on every MIDI channel, in channel order.
 void control_all_channels(CpuState *c, uint8_t controller, uint32_t at) {
   for (int ch = 0; ch < kMidiChannels; ++ch) {

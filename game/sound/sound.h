@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/guest.h"
 #include "runtime/cpu.h"
 
 // The music code's image segment: song control, the sequencer and the
@@ -98,3 +99,6 @@ int f_159E_0432(CpuState *c);  // driver: start playing
 int f_159E_0446(CpuState *c);  // driver: pause
 int f_159E_044F(CpuState *c);  // driver: continue
 int f_159E_0458(CpuState *c);  // driver: break a voice loop
+
+// A data byte to the MPU-401, through its ready wait.
+inline void mpu_write(CpuState *c, uint8_t byte) { game_call(c, f_1129_00CF, 0x1129, 0x00CF, {byte}); }

@@ -16,8 +16,6 @@ constexpr uint16_t kCymbalVoice = 9, kCymbalNote = 60;
 constexpr uint8_t kMt32Control = 0xB9, kAllNotesOff = 0x7B, kMt32NoteOn = 0x99, kMt32Velocity = 0x7F;
 constexpr uint8_t kSc55Program = 0xC8, kSc55NoteOn = 0x98;
 
-void mpu_write(CpuState *c, uint8_t byte) { game_call(c, f_1129_00CF, 0x1129, 0x00CF, {byte}); }
-
 void tone(CpuState *c, uint16_t hz) { game_call(c, f_0E0C_0090, 0x0E0C, 0x0090, {hz}); }
 
 void fm_effect(CpuState *c, uint16_t effect) {
