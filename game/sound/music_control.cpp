@@ -1,6 +1,7 @@
 // The game's handle on its music: install the music timer once, play the
 // song that `music_song` names, stop and silence the music device, and take
 // it all down at quit.
+#include "game/crt_calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/system/system.h"
@@ -31,7 +32,28 @@ void silence_fm(CpuState *c) {
   }
 }
 
+// A song left playing into the next screen (the opening's into the title)
+// is still read by the music interrupt after its screen released it: its
+// block stays allocated until the music stops, so that nothing loaded
+// meanwhile takes its memory.
+FarPtr g_held_song{0, 0};
+
+void release_held_song(CpuState *c) {
+  if (far_is_null(g_held_song)) return;
+  crt_ffree(c, g_held_song);
+  g_held_song = FarPtr{0, 0};
+}
+
 }  // namespace
+
+// The block the music interrupt reads: every track's read pointer lies in
+// the playing song, of which only the offset moves.
+bool music_hold_song(CpuState *c, FarPtr song) {
+  if (sndv::music_playing.get() == 0 || far_is_null(song) || song.seg != sndv::track_ptr(0).get().seg) return false;
+  release_held_song(c);
+  g_held_song = song;
+  return true;
+}
 
 int f_030C_0002(CpuState *c) {
   if (sndv::music_timer_installed.get() == 0) {
@@ -76,7 +98,7 @@ int f_030C_0475(CpuState *c) {
   sndv::music_playing.set(0);
   // A song whose screen released it while it still played kept its block
   // until now, so that nothing loaded meanwhile could take its memory.
-  song_release_held(c);
+  release_held_song(c);
   game_call(c, f_030C_0537, kMusicCodeSeg, 0x0537);
   switch (sndv::music_device.get()) {
     case sndv::kDeviceAdlib:

@@ -102,3 +102,8 @@ int f_159E_0458(CpuState *c);  // driver: break a voice loop
 
 // A data byte to the MPU-401, through its ready wait.
 inline void mpu_write(CpuState *c, uint8_t byte) { game_call(c, f_1129_00CF, 0x1129, 0x00CF, {byte}); }
+
+// Takes over the block of `song` when the music interrupt is reading it, so
+// that releasing it frees nothing until the music stops; false, with the
+// block left to the caller, for any other song.
+bool music_hold_song(CpuState *c, FarPtr song);

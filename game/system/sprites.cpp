@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "game/crt_calls.h"
+#include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
@@ -52,30 +53,7 @@ void release_if_live(CpuState *c, GuestFar ptr) {
   ptr.set(FarPtr{0, 0});
 }
 
-// A song left playing into the next screen (the opening's into the title)
-// is still read by the music interrupt after its screen released it: its
-// block stays allocated until the music stops, so that nothing loaded
-// meanwhile takes its memory.
-FarPtr g_held_song{0, 0};
-
-// The block the music interrupt reads: every track's read pointer lies in
-// the playing song, of which only the offset moves.
-bool song_in_play(FarPtr song) {
-  return sndv::music_playing.get() != 0 && !far_is_null(song) && song.seg == sndv::track_ptr(0).get().seg;
-}
-
-void hold_song(CpuState *c, FarPtr song) {
-  song_release_held(c);
-  g_held_song = song;
-}
-
 }  // namespace
-
-void song_release_held(CpuState *c) {
-  if (far_is_null(g_held_song)) return;
-  crt_ffree(c, g_held_song);
-  g_held_song = FarPtr{0, 0};
-}
 
 int f_116B_05F9(CpuState *c) {
   uint16_t frame = c->sp;
@@ -151,12 +129,10 @@ int f_04A4_11DF(CpuState *c) {
 int f_04A4_125E(CpuState *c) {
   for (int n = 0; n < sndv::kSongCount; ++n) {
     GuestFar song = sndv::song_block(n);
-    if (song_in_play(song.get())) {
-      hold_song(c, song.get());
+    if (music_hold_song(c, song.get()))
       song.set(FarPtr{0, 0});
-    } else {
+    else
       release_if_live(c, song);
-    }
     rt_poll_tick(c, image_addr(0x04A4, 0x125E));
   }
   crt_fmemset(c, sndv::song_wanted.ptr(), 0, sndv::kSongCount);

@@ -39,10 +39,6 @@ int f_116B_0DE9(CpuState *c);  // run-length decoder
 // scores written) ending with `status`; the routine itself ends with 0.
 void game_quit(CpuState *c, int16_t status);
 
-// Frees the block of a song that was released while it played; the music
-// stop calls it once the song is no longer read.
-void song_release_held(CpuState *c);
-
 // Where the packed input of the next decoder call ends (offset in its
 // segment, exclusive); kRleNoLimit when the caller gives none.
 constexpr uint32_t kRleNoLimit = 0x10000;
