@@ -14,12 +14,6 @@ constexpr uint8_t kFmChannels = 11;
 constexpr uint16_t kLoadTimbre = 1, kRhythmMode = 2, kBendRange = 3;
 constexpr uint16_t kTimbreValues = 28;
 
-void fm_volume(CpuState *c, uint16_t voice, uint16_t volume) {
-  game_call(c, f_1265_02FF, 0x1265, 0x02FF, {voice, volume});
-}
-
-void fm_note_off(CpuState *c, uint16_t voice) { game_call(c, f_1265_04DF, 0x1265, 0x04DF, {voice}); }
-
 // Pressure values set the voice's volume while the game lets them.
 void pressure(CpuState *c, uint8_t channel, uint8_t value) {
   GuestU16 last = sndv::fm_channel_velocity(channel);
@@ -83,7 +77,7 @@ int f_030C_07C4(CpuState *c) {
       fm_volume(c, voice, velocity);
       last.set(velocity);
     }
-    game_call(c, f_1265_0400, 0x1265, 0x0400, {voice, note});
+    fm_note_on(c, voice, note);
   }
   sound_retf(c);
   return 0;

@@ -26,8 +26,8 @@ void control_all_channels(CpuState *c, uint8_t controller, uint32_t at) {
 void silence_fm(CpuState *c) {
   for (int v = 0; v < sndv::kFmVoices; ++v) {
     sndv::fm_channel_velocity(v).set(0);
-    game_call(c, f_1265_02FF, 0x1265, 0x02FF, {static_cast<uint16_t>(v), 0});
-    game_call(c, f_1265_04DF, 0x1265, 0x04DF, {static_cast<uint16_t>(v)});
+    fm_volume(c, static_cast<uint16_t>(v), 0);
+    fm_note_off(c, static_cast<uint16_t>(v));
     rt_poll_tick(c, image_addr(kMusicCodeSeg, 0x0475));
   }
 }

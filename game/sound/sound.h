@@ -103,6 +103,15 @@ int f_159E_0458(CpuState *c);  // driver: break a voice loop
 // A data byte to the MPU-401, through its ready wait.
 inline void mpu_write(CpuState *c, uint8_t byte) { game_call(c, f_1129_00CF, 0x1129, 0x00CF, {byte}); }
 
+// The FM driver's voice volume, note on and note off.
+inline void fm_volume(CpuState *c, uint16_t voice, uint16_t volume) {
+  game_call(c, f_1265_02FF, 0x1265, 0x02FF, {voice, volume});
+}
+inline void fm_note_on(CpuState *c, uint16_t voice, uint16_t note) {
+  game_call(c, f_1265_0400, 0x1265, 0x0400, {voice, note});
+}
+inline void fm_note_off(CpuState *c, uint16_t voice) { game_call(c, f_1265_04DF, 0x1265, 0x04DF, {voice}); }
+
 // Takes over the block of `song` when the music interrupt is reading it, so
 // that releasing it frees nothing until the music stops; false, with the
 // block left to the caller, for any other song.

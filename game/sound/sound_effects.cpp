@@ -20,8 +20,8 @@ void tone(CpuState *c, uint16_t hz) { game_call(c, f_0E0C_0090, 0x0E0C, 0x0090, 
 
 void fm_effect(CpuState *c, uint16_t effect) {
   if (effect == kHit) {
-    game_call(c, f_1265_04DF, 0x1265, 0x04DF, {kCymbalVoice});
-    game_call(c, f_1265_0400, 0x1265, 0x0400, {kCymbalVoice, kCymbalNote});
+    fm_note_off(c, kCymbalVoice);
+    fm_note_on(c, kCymbalVoice, kCymbalNote);
   } else if (effect == kPickUp) {
     tone(c, kPickUpHz);
     sndv::beep_pending.set(1);
