@@ -247,6 +247,7 @@ void platform_install() {
   g_pump.next_irq0_us = t + 1e6 / pit_ch0_hz();
   g_pump.frame_tick_us = t + kFramePeriodUs;
   g_pump.retrace_origin_us = t;
+  g_pump.status_valid = 0;
 }
 
 void poll(CpuState *c, uint32_t at) {
@@ -295,11 +296,10 @@ void deliver(CpuState *c, int irq) {
 
 void status_read(VgaState *v) {
   uint64_t now = platform_now_us();
-  if (!g_pump.status_valid || now != g_pump.status_at_us || g_pump.retrace_origin_us != g_pump.status_origin_us) {
+  if (!g_pump.status_valid || now != g_pump.status_at_us) {
     double phase = std::fmod(static_cast<double>(now) - g_pump.retrace_origin_us, kFramePeriodUs);
     g_pump.status_in_retrace = phase < kRetraceWindowUs ? 1 : 0;
     g_pump.status_at_us = now;
-    g_pump.status_origin_us = g_pump.retrace_origin_us;
     g_pump.status_valid = 1;
   }
   v->in_retrace = g_pump.status_in_retrace;

@@ -70,8 +70,8 @@ struct PumpState {
   double present_us;  // shortest interval between presented frames
   // The last status read's retrace answer and the clock it was taken at:
   // a retrace wait reads the port many times at one headless instant.
+  // Moving the retrace origin clears status_valid.
   uint64_t status_at_us;
-  double status_origin_us;
   int status_valid;
   uint8_t status_in_retrace;
   PlatformStats counts;
