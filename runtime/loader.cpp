@@ -47,10 +47,16 @@ MzHeader mz_header(const std::vector<uint8_t> &f) {
                   file16(f, 0x0E), file16(f, 0x10), file16(f, 0x14), file16(f, 0x16), file16(f, 0x18)};
 }
 
+// Where the header says the load module ends in the file.
+int64_t mz_image_end(const MzHeader &h) {
+  return int64_t(h.cp) * kPageBytes + (h.cblp ? int64_t(h.cblp) - kPageBytes : 0);
+}
+
+int64_t mz_relocs_end(const MzHeader &h) { return int64_t(h.lfarlc) + int64_t(h.crlc) * kRelocBytes; }
+
 // Where the header says the load module and the relocation table end.
 int64_t mz_extent(const MzHeader &h) {
-  int64_t image = int64_t(h.cp) * kPageBytes + (h.cblp ? int64_t(h.cblp) - kPageBytes : 0);
-  return std::max({image, int64_t(h.lfarlc) + int64_t(h.crlc) * kRelocBytes, int64_t(kHeaderBytes)});
+  return std::max({mz_image_end(h), mz_relocs_end(h), int64_t(kHeaderBytes)});
 }
 
 // Reads the part of the executable its header describes, never more: the
@@ -114,12 +120,12 @@ int mz_reject(const char *path, const char *why) {
 
 int mz_place(const char *path, const std::vector<uint8_t> &f, uint16_t load, const char *tail, LoadInfo *info) {
   MzHeader h = mz_header(f);
-  int64_t image = int64_t(h.cp) * kPageBytes + (h.cblp ? int64_t(h.cblp) - kPageBytes : 0);
+  int64_t image = mz_image_end(h);
   int64_t header = int64_t(h.cparhdr) * kParaBytes;
   // Only what the header describes was read: a part it names beyond the
-  // bytes read lies beyond the end of the file.
-  // A relocation table running past the end would be read from beyond the file.
-  int64_t relocs_end = int64_t(h.lfarlc) + int64_t(h.crlc) * kRelocBytes;
+  // bytes read lies beyond the end of the file. A relocation table running
+  // past the end would be read from beyond the file.
+  int64_t relocs_end = mz_relocs_end(h);
   int64_t file = static_cast<int64_t>(f.size());
   if (image > file || image < header || (h.crlc && relocs_end > file)) return mz_reject(path, "bad header");
   uint32_t module = static_cast<uint32_t>(image - header);
