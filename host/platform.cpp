@@ -321,16 +321,14 @@ int make_folders(const char *dir) {
   return std::filesystem::is_directory(dir, ec) ? 0 : -1;
 }
 
-int write_ppm(const char *path) {
-  int w, h;
-  render_screen(&w, &h);
+int ppm_write(const char *path, const uint32_t *argb, int w, int h) {
   FILE *f = std::fopen(path, "wb");
   if (!f) return -1;
   std::fprintf(f, "P6\n%d %d\n255\n", w, h);
   std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      uint32_t p = g_px[y * w + x];
+      uint32_t p = argb[y * w + x];
       row[x * 3] = static_cast<uint8_t>(p >> 16);
       row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
       row[x * 3 + 2] = static_cast<uint8_t>(p);
@@ -342,6 +340,12 @@ int write_ppm(const char *path) {
     return -1;
   }
   return 0;
+}
+
+int write_ppm(const char *path) {
+  int w, h;
+  render_screen(&w, &h);
+  return ppm_write(path, g_px, w, h);
 }
 
 int platform_init(const PlatformSettings *s) {

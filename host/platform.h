@@ -59,5 +59,9 @@ void platform_report_unwritable(const char *path, const char *what);
 // the user names; 0 when it is there afterwards.
 int make_folders(const char *dir);
 
+// Writes w x h pixels of 0RGB as a binary PPM file: 0, or -1 with errno
+// when the file cannot be opened or written whole.
+int ppm_write(const char *path, const uint32_t *argb, int w, int h);
+
 // Microseconds since platform_init: the virtual clock in a headless run.
 uint64_t platform_now_us();

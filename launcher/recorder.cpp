@@ -129,10 +129,6 @@ void draw_frame(Demo *d, uint32_t *buf, int x, int y, bool pressed) {
   draw_cursor(buf, x, y, pressed);
 }
 
-void report_unwritable(const char *path) {
-  std::fprintf(stderr, "%s: cannot write the launcher frame (%s)\n", path, std::strerror(errno));
-}
-
 // False after a line naming the frame's file when it could not be written whole.
 bool write_ppm(const char *dir, int n, const uint32_t *buf) {
   char path[kLauncherPathSize];
@@ -141,25 +137,9 @@ bool write_ppm(const char *dir, int n, const uint32_t *buf) {
     std::fprintf(stderr, "%s/frame_%06d.ppm: cannot write the launcher frame (the name is too long)\n", dir, n);
     return false;
   }
-  FILE *f = std::fopen(path, "wb");
-  if (!f) {
-    report_unwritable(path);
-    return false;
-  }
-  bool ok = std::fprintf(f, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0;
-  unsigned char row[kScreenWidth * 3];
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint32_t *src = buf + y * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      row[x * 3] = static_cast<unsigned char>(src[x] >> 16);
-      row[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);
-      row[x * 3 + 2] = static_cast<unsigned char>(src[x]);
-    }
-    ok = ok && std::fwrite(row, 1, sizeof row, f) == sizeof row;
-  }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) report_unwritable(path);
-  return ok;
+  if (ppm_write(path, buf, kScreenWidth, kScreenHeight) == 0) return true;
+  std::fprintf(stderr, "%s: cannot write the launcher frame (%s)\n", path, std::strerror(errno));
+  return false;
 }
 
 }  // namespace
