@@ -401,14 +401,14 @@ void blit_show_page() {
 }
 
 void blit_10a7_register() {
-  far_register(kBlitImageSeg, 0x002D, a002D, "blit_sprite");
-  far_register(kBlitImageSeg, 0x01A7, a01A7, "blit_sprite_mono");
-  far_register(kBlitImageSeg, 0x030D, a030D, "blit_sprite_opaque");
-  far_register(kBlitImageSeg, 0x0390, a0390, "blit_glyph16");
-  far_register(kBlitImageSeg, 0x0466, a0466, "blit_glyph8x16");
-  far_register(kBlitImageSeg, 0x056C, a056C, "blit_glyph8x8");
-  far_register(kBlitImageSeg, 0x061C, a061C, "blit_sprite_shrunk");
-  far_register(kBlitImageSeg, 0x070C, a070C, "blit_show_page");
-  far_register(kBlitImageSeg, 0x0721, a0721, "blit_scroll_strip");
-  far_register(kBlitImageSeg, 0x07AE, a07AE, "blit_scale_sprite");
+  far_register(kBlitImageSeg, kBlitSprite, a002D, "blit_sprite");
+  far_register(kBlitImageSeg, kBlitSpriteMono, a01A7, "blit_sprite_mono");
+  far_register(kBlitImageSeg, kBlitSpriteOpaque, a030D, "blit_sprite_opaque");
+  far_register(kBlitImageSeg, kBlitGlyph16, a0390, "blit_glyph16");
+  far_register(kBlitImageSeg, kBlitGlyph8x16, a0466, "blit_glyph8x16");
+  far_register(kBlitImageSeg, kBlitGlyph8x8, a056C, "blit_glyph8x8");
+  far_register(kBlitImageSeg, kBlitSpriteShrunk, a061C, "blit_sprite_shrunk");
+  far_register(kBlitImageSeg, kBlitShowPage, a070C, "blit_show_page");
+  far_register(kBlitImageSeg, kBlitScrollStrip, a0721, "blit_scroll_strip");
+  far_register(kBlitImageSeg, kBlitScaleSprite, a07AE, "blit_scale_sprite");
 }

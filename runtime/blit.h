@@ -50,5 +50,17 @@ void blit_scroll_strip(unsigned y, unsigned rows, unsigned w, unsigned buffer_se
 void blit_scale_sprite(unsigned dw, unsigned dh, uint32_t sprite, uint32_t dest);
 void blit_show_page();
 
+// The ten guest entry points of segment 10A7, as the game far-calls them.
+constexpr uint16_t kBlitSprite = 0x002D;        // centred, clipped, pixel 0 clear
+constexpr uint16_t kBlitSpriteMono = 0x01A7;    // the same in the colour of draw_mode
+constexpr uint16_t kBlitSpriteOpaque = 0x030D;  // top-left corner, every pixel
+constexpr uint16_t kBlitGlyph16 = 0x0390;
+constexpr uint16_t kBlitGlyph8x16 = 0x0466;
+constexpr uint16_t kBlitGlyph8x8 = 0x056C;
+constexpr uint16_t kBlitSpriteShrunk = 0x061C;  // centred, every factor-th pixel
+constexpr uint16_t kBlitShowPage = 0x070C;
+constexpr uint16_t kBlitScrollStrip = 0x0721;
+constexpr uint16_t kBlitScaleSprite = 0x07AE;
+
 // Registers the ten guest entry points of segment 10A7.
 void blit_10a7_register();

@@ -5,6 +5,7 @@
 #include "game/sound/sound.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
+#include "runtime/blit.h"
 
 namespace {
 
@@ -16,20 +17,20 @@ void blit(CpuState *c, uint16_t entry, std::initializer_list<uint16_t> args) {
 
 void screen_fade(CpuState *c, uint16_t direction) { game_call(c, f_04A4_0CCA, 0x04A4, 0x0CCA, {direction}); }
 void screen_copy_background(CpuState *c) { game_call(c, f_04A4_1121, 0x04A4, 0x1121, {kBackgroundPage}); }
-void screen_show(CpuState *c) { blit(c, 0x070C, {}); }
+void screen_show(CpuState *c) { blit(c, kBlitShowPage, {}); }
 void screen_swap(CpuState *c) { game_call(c, f_04A4_1107, 0x04A4, 0x1107); }
 void screen_clear(CpuState *c, uint8_t colour) { game_call(c, f_04A4_10D2, 0x04A4, 0x10D2, {colour}); }
 
 FarPtr screen_sprite_entry(int id) { return sysv::sprite_entry(id).ptr(); }
 
-void screen_sprite(CpuState *c, uint16_t x, uint16_t y, FarPtr entry) { blit(c, 0x002D, {x, y, entry.off, entry.seg}); }
+void screen_sprite(CpuState *c, uint16_t x, uint16_t y, FarPtr entry) { blit(c, kBlitSprite, {x, y, entry.off, entry.seg}); }
 
 void screen_sprite_opaque(CpuState *c, uint16_t x, uint16_t y, FarPtr entry) {
-  blit(c, 0x030D, {x, y, entry.off, entry.seg});
+  blit(c, kBlitSpriteOpaque, {x, y, entry.off, entry.seg});
 }
 
 void screen_sprite_shrunk(CpuState *c, uint16_t x, uint16_t y, uint16_t factor, FarPtr entry) {
-  blit(c, 0x061C, {x, y, factor, entry.off, entry.seg});
+  blit(c, kBlitSpriteShrunk, {x, y, factor, entry.off, entry.seg});
 }
 
 void screen_text8(CpuState *c, uint16_t x, uint16_t y, uint16_t colour, FarPtr text) {

@@ -61,7 +61,7 @@ void zoom_frame(CpuState *c, TitleState &t) {
   --t.zoom;
   FarPtr buffer = sysv::work_buffer.get();
   FarPtr logo = screen_sprite_entry(kLogoSprite);
-  game_call(c, nullptr, kBlitSeg, 0x07AE, {t.square, t.square, logo.off, logo.seg, buffer.off, buffer.seg});
+  game_call(c, nullptr, kBlitSeg, kBlitScaleSprite, {t.square, t.square, logo.off, logo.seg, buffer.off, buffer.seg});
   wr16(t.entry.seg, static_cast<uint16_t>(t.entry.off + kEntryWidth), t.square);
   wr16(t.entry.seg, static_cast<uint16_t>(t.entry.off + kEntryHeight), t.square);
   screen_sprite(c, kLogoX, kLogoY, t.entry);

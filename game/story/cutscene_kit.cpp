@@ -111,7 +111,7 @@ int f_0EFF_0C27(CpuState *c) {
   uint16_t id = farg16(c, 2);
   uint16_t page = story::point_at_backdrop();
   story::clear_page(c);
-  story::draw_sprite_id(c, story::kBlitSprite, x, y, id);
+  story::draw_sprite_id(c, kBlitSprite, x, y, id);
   sysv::draw_page.set(page);
   story::scene_close(c);
   story::copy_backdrop(c);
@@ -140,11 +140,11 @@ int f_0FD8_0ACA(CpuState *c) {
     FarPtr pixels = sysv::sprite_pixels(id).get();
     for (uint16_t step = kFirstStep; step >= kLastStep; --step) {
       copy_every(c, pixels, work, n, step);
-      story::draw_sprite(c, story::kBlitSprite, x, y, scratch);
+      story::draw_sprite(c, kBlitSprite, x, y, scratch);
       timer_frame_wait(c, image_addr(kStorySeg, 0x0ACA));
       rt_poll_tick(c, image_addr(kStorySeg, 0x0ACA));
     }
   }
-  story::draw_sprite_id(c, story::kBlitSprite, x, y, id);
+  story::draw_sprite_id(c, kBlitSprite, x, y, id);
   return retf(c, frame);
 }

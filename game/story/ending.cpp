@@ -83,7 +83,7 @@ void load_resources(CpuState *c) {
 bool first_picture(CpuState *c) {
   story::show_page(c);
   story::clear_page(c);
-  story::draw_sprite_id(c, story::kBlitSpriteOpaque, 0, 0, kFirstPicture);
+  story::draw_sprite_id(c, kBlitSpriteOpaque, 0, 0, kFirstPicture);
   story::fade_in(c);
   story::play_song(c, kSongStory);
   story::pause(c, kPauseFirstText);
@@ -113,7 +113,7 @@ bool crossing_scene(CpuState *c) {
   do {
     if (escape_held()) return false;
     story::copy_backdrop(c);
-    story::draw_sprite_id(c, story::kBlitSprite, x, static_cast<int16_t>(kCentreY + (kCrossFirstX - x) / kCrossDrop),
+    story::draw_sprite_id(c, kBlitSprite, x, static_cast<int16_t>(kCentreY + (kCrossFirstX - x) / kCrossDrop),
                           kCrosser);
     x = static_cast<int16_t>(x - kCrossStep);
     next_frame(c);
@@ -164,7 +164,7 @@ void star_field(CpuState *c) {
     rt_poll_tick(c, kEndingAt);
   }
   draw_stars(c);
-  story::draw_sprite_id(c, story::kBlitSprite, kDriftX, kCentreY, kFighter);
+  story::draw_sprite_id(c, kBlitSprite, kDriftX, kCentreY, kFighter);
   story::fade_in(c);
   story::swap_pages(c);
 }
@@ -178,7 +178,7 @@ bool drift(CpuState *c, int16_t &n) {
     story::copy_backdrop(c);
     move_stars(c);
     draw_stars(c);
-    story::draw_sprite_id(c, story::kBlitSprite, static_cast<int16_t>(kDriftX + n / 2), kCentreY, fighter_pose(n));
+    story::draw_sprite_id(c, kBlitSprite, static_cast<int16_t>(kDriftX + n / 2), kCentreY, fighter_pose(n));
     ++n;
     next_frame(c);
   } while (n < kDriftFrames && !space_held());

@@ -57,7 +57,7 @@ void draw_explosions(CpuState *c) {
     plyv::EffectSlot e = worldv::effects[i];
     if (e.life().get() != 0) {
       uint8_t id = e.sprite().get();
-      story::draw_sprite_id(c, story::kBlitSprite, e.x().get(), e.y().get(), id);
+      story::draw_sprite_id(c, kBlitSprite, e.x().get(), e.y().get(), id);
       e.sprite().set(sysv::sprite_next_frame(id).get());
     }
     rt_poll_tick(c, kFlyAt);
@@ -78,7 +78,7 @@ void fly_pass(CpuState *c, int flyer) {
     if (s < kFullSize) {
       story::draw_sprite_shrunk(c, x, kCentreY, static_cast<uint16_t>((kNearest - s) / kFlyFramesPerStep), flyer);
     } else {
-      story::draw_sprite_id(c, story::kBlitSprite, x, kCentreY, flyer);
+      story::draw_sprite_id(c, kBlitSprite, x, kCentreY, flyer);
       s = static_cast<int16_t>(s + kFullSpeedExtra);
     }
     story::end_frame(c, kFlyAt);

@@ -57,10 +57,10 @@ void draw_logo(CpuState *c, int id) {
   story::clear_page(c);
   int16_t left = static_cast<int16_t>(kCentreX - story::half_width(id));
   int16_t top = static_cast<int16_t>(kCentreY - story::half_height(id));
-  story::draw_sprite_id(c, story::kBlitSpriteOpaque, left, top, id);
+  story::draw_sprite_id(c, kBlitSpriteOpaque, left, top, id);
 }
 
-void draw_backdrop(CpuState *c, int id) { story::draw_sprite_id(c, story::kBlitSpriteOpaque, 0, 0, id); }
+void draw_backdrop(CpuState *c, int id) { story::draw_sprite_id(c, kBlitSpriteOpaque, 0, 0, id); }
 
 // Centred above row `base` of the scene.
 int16_t row_above(int16_t base, int id) { return static_cast<int16_t>(base - story::half_height(id)); }
@@ -117,7 +117,7 @@ void prepare_story(CpuState *c) {
 // A scene over a backdrop: the picture drawn over it, then the scene opens.
 void open_scene(CpuState *c, int backdrop, int over, int16_t over_base) {
   draw_backdrop(c, backdrop);
-  story::draw_sprite_id(c, story::kBlitSprite, kCentreX, row_above(over_base, over), over);
+  story::draw_sprite_id(c, kBlitSprite, kCentreX, row_above(over_base, over), over);
   story::scene_open(c);
 }
 
@@ -152,7 +152,7 @@ bool tell_story(CpuState *c) {
   story::play_next_song(c);
   story::scene_close(c);
 
-  story::draw_sprite_id(c, story::kBlitSprite, kCentreX, story::half_height(kOpeningPicture), kOpeningPicture);
+  story::draw_sprite_id(c, kBlitSprite, kCentreX, story::half_height(kOpeningPicture), kOpeningPicture);
   story::fade_in(c);
   if (!caption(c, kPictureTextRow, 3)) return false;
 
@@ -208,9 +208,9 @@ bool rise(CpuState *c, int16_t r) {
   do {
     if (escape_held()) return false;
     story::copy_backdrop(c);
-    story::draw_sprite_id(c, story::kBlitSpriteMono, kCentreX, r, kFighter);
+    story::draw_sprite_id(c, kBlitSpriteMono, kCentreX, r, kFighter);
     int16_t below = static_cast<int16_t>(r + story::half_height(kFighter) + story::half_height(kBelowFighter));
-    story::draw_sprite_id(c, story::kBlitSpriteMono, kCentreX, below, kBelowFighter);
+    story::draw_sprite_id(c, kBlitSpriteMono, kCentreX, below, kBelowFighter);
     r = static_cast<int16_t>(r - 1);
     end_frame(c);
     rt_poll_tick(c, kOpeningAt);
@@ -221,10 +221,10 @@ bool rise(CpuState *c, int16_t r) {
 void settle(CpuState *c) {
   uint16_t page = story::point_at_backdrop();
   int16_t below = static_cast<int16_t>(kCentreY + story::half_height(kFighter) + story::half_height(kBelowFighter));
-  story::draw_sprite_id(c, story::kBlitSprite, kCentreX, below, kBelowFighter);
+  story::draw_sprite_id(c, kBlitSprite, kCentreX, below, kBelowFighter);
   sysv::draw_page.set(page);
   story::copy_backdrop(c);
-  story::draw_sprite_id(c, story::kBlitSprite, kCentreX, kCentreY, kFighter);
+  story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kFighter);
   story::show_page(c);
   story::swap_pages(c);
   story::pause(c, story::kPauseClose);
@@ -236,8 +236,8 @@ bool engines(CpuState *c) {
     for (uint16_t i = 0; i < kBurstFrames; ++i) {
       if (escape_held()) return false;
       story::copy_backdrop(c);
-      story::draw_sprite_id(c, story::kBlitSprite, kCentreX, kCentreY, kFighter);
-      story::draw_sprite_id(c, story::kBlitSprite, kCentreX, kCentreY, kEngines + 2 * k + parity(c, i));
+      story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kFighter);
+      story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kEngines + 2 * k + parity(c, i));
       end_frame(c);
       if (space_held()) break;
       rt_poll_tick(c, kOpeningAt);
@@ -261,13 +261,13 @@ void launch(CpuState *c) {
   sysv::clip_y_max.set(static_cast<int16_t>(kCentreY + story::half_height(kBackdrop)));
   uint16_t page = story::point_at_backdrop();
   story::clear_page(c);
-  story::draw_sprite_id(c, story::kBlitSprite, kCentreX, kCentreY, kBackdrop);
+  story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kBackdrop);
   sysv::draw_page.set(page);
   // The fighter starts centred just below the clip edge, wholly hidden.
   int16_t r = static_cast<int16_t>(sysv::clip_y_max.get() + story::half_height(kFighter));
 
   story::scene_close(c);
-  story::draw_sprite_id(c, story::kBlitSprite, kCentreX, kCentreY, kBackdrop);
+  story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kBackdrop);
   story::fade_in(c);
   story::show_page(c);
   story::swap_pages(c);
@@ -294,7 +294,7 @@ int f_0FD8_0C75(CpuState *c) {
   uint16_t id = farg16(c, 0);
   FarPtr text{farg16(c, 1), farg16(c, 2)};
   story::scene_close(c);
-  story::draw_sprite_id(c, story::kBlitSprite, kCentreX, kCardPictureRow, id);
+  story::draw_sprite_id(c, kBlitSprite, kCentreX, kCardPictureRow, id);
   if (id != kCardLast) story::play_next_song(c);
   story::scene_open(c);
   c->ax = story::type_text(c, kMargin, kPictureTextRow, text) != 0 ? 1 : 0;

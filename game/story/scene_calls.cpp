@@ -12,7 +12,6 @@ namespace story {
 namespace {
 
 constexpr uint16_t kPagesSeg = 0x04A4;
-constexpr uint16_t kShowPage = 0x070C;
 constexpr uint16_t kFadeUp = 0, kFadeDown = 1;
 constexpr uint16_t kBlack = 0;
 constexpr int16_t kScreenCentreX = 160, kScreenCentreY = 100;
@@ -41,7 +40,7 @@ void draw_sprite_shrunk(CpuState *c, int16_t x, int16_t y, uint16_t factor, int 
   game_call(c, nullptr, kBlitSeg, kBlitSpriteShrunk, {u16(x), u16(y), factor, sprite.off, sprite.seg});
 }
 
-void show_page(CpuState *c) { game_call(c, nullptr, kBlitSeg, kShowPage); }
+void show_page(CpuState *c) { game_call(c, nullptr, kBlitSeg, kBlitShowPage); }
 void swap_pages(CpuState *c) { game_call(c, f_04A4_1107, kPagesSeg, 0x1107); }
 void clear_page(CpuState *c) { game_call(c, f_04A4_10D2, kPagesSeg, 0x10D2, {kBlack}); }
 void copy_backdrop(CpuState *c) { game_call(c, f_04A4_1121, kPagesSeg, 0x1121, {kBackdropPage}); }

@@ -2,14 +2,9 @@
 // page and palette routines and the delay, each as one far call.
 #pragma once
 #include "game/guest.h"
+#include "runtime/blit.h"
 
 namespace story {
-
-// Blitter entries in segment 10A7 that draw a sprite.
-constexpr uint16_t kBlitSprite = 0x002D;        // centred, clipped, pixel 0 clear
-constexpr uint16_t kBlitSpriteMono = 0x01A7;    // the same in the colour of draw_mode
-constexpr uint16_t kBlitSpriteOpaque = 0x030D;  // top-left corner, every pixel
-constexpr uint16_t kBlitSpriteShrunk = 0x061C;  // centred, every factor-th pixel
 
 // The background page that holds a scene's picture; never shown.
 constexpr uint16_t kBackdropPage = 0xA800;

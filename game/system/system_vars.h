@@ -2,6 +2,7 @@
 // sprites, fonts, Hangul glyph sets, high scores, the blitter's variables.
 #pragma once
 #include "game/guest.h"
+#include "runtime/blit.h"
 
 namespace sysv {
 
@@ -46,12 +47,12 @@ constexpr GuestLoc jamo_medial_index{kDataSeg, 0x0B84};
 constexpr GuestLoc jamo_final_index{kDataSeg, 0x0BA4};
 
 // The blitter's variables, shared with its natives.
-constexpr GuestU16 draw_page{{kBlitSeg, 0x000A}};
-constexpr GuestS16 clip_x_min{{kBlitSeg, 0x000C}};
-constexpr GuestS16 clip_x_max{{kBlitSeg, 0x000E}};
-constexpr GuestS16 clip_y_min{{kBlitSeg, 0x0010}};
-constexpr GuestS16 clip_y_max{{kBlitSeg, 0x0012}};
-constexpr GuestU8 draw_mode{{kBlitSeg, 0x0014}};
+constexpr GuestU16 draw_page{{kBlitSeg, kBlitDrawPageOff}};
+constexpr GuestS16 clip_x_min{{kBlitSeg, kBlitXMinOff}};
+constexpr GuestS16 clip_x_max{{kBlitSeg, kBlitXMaxOff}};
+constexpr GuestS16 clip_y_min{{kBlitSeg, kBlitYMinOff}};
+constexpr GuestS16 clip_y_max{{kBlitSeg, kBlitYMaxOff}};
+constexpr GuestU8 draw_mode{{kBlitSeg, kBlitDrawModeOff}};
 
 // High scores: five 17-byte records, best first.
 constexpr int kHighScoreCount = 5;

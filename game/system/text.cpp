@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint16_t kGlyph16 = 0x0390, kGlyph8x16 = 0x0466, kGlyph8x8 = 0x056C;
 constexpr uint8_t kFirstChar = 0x20, kLastChar = 0x7E;
 constexpr uint8_t kLastSingleByte = 0x7F;
 constexpr uint16_t kSmallGlyphBytes = 8, kLargeGlyphBytes = 16;
@@ -129,7 +128,7 @@ int f_116B_089D(CpuState *c) {
     uint8_t ch = text_at(a.text, i);
     // Characters the font has no glyph for leave their cell alone.
     if (printable(ch))
-      blit(c, kGlyph8x8, static_cast<uint16_t>(a.x + kNarrowCell * i), a.y, a.colour,
+      blit(c, kBlitGlyph8x8, static_cast<uint16_t>(a.x + kNarrowCell * i), a.y, a.colour,
            font_glyph(sysv::font_small, ch, kSmallGlyphBytes));
     rt_poll_tick(c, image_addr(0x116B, 0x089D));
   }
@@ -144,14 +143,14 @@ int f_116B_091E(CpuState *c) {
     uint8_t ch = text_at(a.text, i);
     if (ch <= kLastSingleByte) {
       if (printable(ch))
-        blit(c, kGlyph8x16, px, a.y, a.colour, font_glyph(sysv::font_large, ch, kLargeGlyphBytes));
+        blit(c, kBlitGlyph8x16, px, a.y, a.colour, font_glyph(sysv::font_large, ch, kLargeGlyphBytes));
       px = static_cast<uint16_t>(px + kNarrowCell);
     } else {
       ++i;
       Syllable s = johab_split(syllable_code(ch, text_at(a.text, i)));
       choose_sets(s);
       compose(c, s);
-      blit(c, kGlyph16, px, a.y, a.colour, sysv::hangul_glyph.ptr());
+      blit(c, kBlitGlyph16, px, a.y, a.colour, sysv::hangul_glyph.ptr());
       px = static_cast<uint16_t>(px + kWideCell);
     }
     rt_poll_tick(c, image_addr(0x116B, 0x091E));

@@ -126,7 +126,7 @@ void wave_middle_band(CpuState *c, uint16_t page) {
   int16_t s = rising ? p : static_cast<int16_t>(kWavePeriod - p);
   wave_phase.set(p + 1 > kWavePeriod - 1 ? 0 : static_cast<uint8_t>(p + 1));
   for (int k = 0; k < kStrips; ++k) {
-    game_call(c, nullptr, kBlitSeg, 0x0721, {w16(kMiddleTop + kStripRows * k), w16(kStripRows), w16(s), page});
+    game_call(c, nullptr, kBlitSeg, kBlitScrollStrip, {w16(kMiddleTop + kStripRows * k), w16(kStripRows), w16(s), page});
     if (rising) {
       if (++s == kWaveCrest) rising = false;
     } else {

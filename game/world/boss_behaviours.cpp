@@ -194,7 +194,7 @@ void paint_into_background(CpuState *c, const BossFrame &f) {
   const plyv::BossSlot &b = boss();
   FarPtr entry = sysv::sprite_entry(b.sprite().get()).ptr();
   sysv::draw_page.set(worldv::kPageA800);
-  game_call(c, nullptr, kBlitSeg, 0x002D, {w16(b.x().get()), w16(b.y().get()), entry.off, entry.seg});
+  game_call(c, nullptr, kBlitSeg, kBlitSprite, {w16(b.x().get()), w16(b.y().get()), entry.off, entry.seg});
   sysv::draw_page.set(f.page);
 }
 

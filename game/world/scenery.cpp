@@ -104,7 +104,7 @@ void clear_page(CpuState *c, uint16_t colour) { game_call(c, f_04A4_10D2, 0x04A4
 
 void paint_centred(CpuState *c, int id, int16_t x, int16_t y) {
   FarPtr entry = sysv::sprite_entry(id).ptr();
-  game_call(c, nullptr, kBlitSeg, 0x002D, {static_cast<uint16_t>(x), static_cast<uint16_t>(y), entry.off, entry.seg});
+  game_call(c, nullptr, kBlitSeg, kBlitSprite, {static_cast<uint16_t>(x), static_cast<uint16_t>(y), entry.off, entry.seg});
 }
 
 // The opaque blitter clips nothing and does not stop at the page's end: a
@@ -114,7 +114,7 @@ void paint_centred(CpuState *c, int id, int16_t x, int16_t y) {
 void paint_picture(CpuState *c, int id, int16_t x, int16_t y) {
   if (sysv::sprite_width(id) > uint16_t(kPageWidth - x) || sysv::sprite_height(id) > uint16_t(kPageHeight - y)) return;
   FarPtr entry = sysv::sprite_entry(id).ptr();
-  game_call(c, nullptr, kBlitSeg, 0x030D, {static_cast<uint16_t>(x), static_cast<uint16_t>(y), entry.off, entry.seg});
+  game_call(c, nullptr, kBlitSeg, kBlitSpriteOpaque, {static_cast<uint16_t>(x), static_cast<uint16_t>(y), entry.off, entry.seg});
 }
 
 void band_records(CpuState *c) {
