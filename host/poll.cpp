@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 
 #include "host/audio.h"
 #include "host/ctvoice.h"
@@ -192,11 +193,26 @@ double wake_time(double t) {
   return wake;
 }
 
+// Sleeps on the monotonic clock to an absolute deadline, so that a signal
+// that wakes the sleep early does not shorten it.
+void sleep_us(double us) {
+  timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  uint64_t ns = static_cast<uint64_t>(until.tv_nsec) + static_cast<uint64_t>(us * 1000.0);
+  until.tv_sec += static_cast<time_t>(ns / 1000000000);
+  until.tv_nsec = static_cast<long>(ns % 1000000000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+// Sleeps until shortly before the wake, however near, and no later than
+// the next host event drain, so that keys are still read every 4 ms.
 void sleep_until(double t, double wake) {
-  double wait = wake - t;
-  if (wait <= kSleepThresholdUs) return;
+  wake = std::min(wake, static_cast<double>(g_pump.last_event_poll_us + kEventDrainUs));
+  double wait = wake - kSleepMarginUs - t;
+  if (wait <= 0) return;
   uint64_t t0 = SDL_GetPerformanceCounter();
-  SDL_Delay(static_cast<uint32_t>((wait - kSleepMarginUs) / 1000));
+  sleep_us(wait);
   g_pump.idle_sleep_ms_total += clock_ticks_to_us(SDL_GetPerformanceCounter() - t0, g_pump.perf_freq) / 1000.0;
 }
 
@@ -215,6 +231,8 @@ void idle_wait(const CpuState *c, uint64_t now, uint32_t at) {
 }
 
 }  // namespace
+
+uint64_t work_us(uint32_t writes) { return writes * kWriteCostNs / 1000; }
 
 uint64_t clock_ticks_to_us(uint64_t ticks, uint64_t freq) {
   return freq ? mul_div(ticks, kUsPerSecond, freq) : 0;
@@ -248,12 +266,19 @@ void platform_install() {
   g_pump.frame_tick_us = t + kFramePeriodUs;
   g_pump.retrace_origin_us = t;
   g_pump.status_valid = 0;
+  // The machine's set-up is not the game's work: the first poll charges
+  // only what was written from here on.
+  g_pump.last_mem_writes = g_mem_writes;
 }
 
 void poll(CpuState *c, uint32_t at) {
   if (g_game_poll_hook) g_game_poll_hook();
   autofire_step();
   ++g_pump.counts.polls;
+  // The game's work since the last poll happened before this instant: the
+  // interrupts and sound due by its end are delivered now.
+  if (headless()) g_pump.virtual_clock_us += work_us(g_mem_writes - g_pump.last_mem_writes);
+  uint32_t writes_before = g_mem_writes;
   uint64_t now = platform_now_us();
   verbose_line(c, now, at);
   if (now >= g_pump.limit_us) call_exit();
@@ -269,7 +294,7 @@ void poll(CpuState *c, uint32_t at) {
   if (!delivered && g_mem_writes == g_pump.last_mem_writes)
     idle_wait(c, now, at);
   else if (headless())
-    g_pump.virtual_clock_us += kBusyStepUs;
+    g_pump.virtual_clock_us += std::max(kBusyStepUs, work_us(g_mem_writes - writes_before));
   g_pump.last_mem_writes = g_mem_writes;
 }
 

@@ -17,8 +17,15 @@ constexpr double kTimerBacklogUs = 250000.0;
 constexpr int kTimerIrqsPerPoll = 8;
 constexpr int kIsrGate = 2;
 constexpr uint64_t kEventDrainUs = 4000;
-constexpr double kSleepThresholdUs = 1500.0;
-constexpr double kSleepMarginUs = 500.0;
+// A window run sleeps through an idle wait up to this much before the wake
+// time: about what the kernel may add to a timed sleep.
+constexpr double kSleepMarginUs = 50.0;
+// A headless run charges the guest's work to its clock: each byte it wrote
+// at the cost a PC of the time paid, about 0.5 us (2 MB/s, a VGA card on
+// the ISA bus, where the game's drawing spent its time). The work before a
+// poll moves the clock as the poll starts; a busy poll then adds its own
+// handlers' work, at least the least step.
+constexpr uint64_t kWriteCostNs = 500;
 constexpr uint64_t kBusyStepUs = 2;
 constexpr double kDueStepUs = 10.0;
 constexpr int kAudioChunkFrames = 4096;
@@ -99,6 +106,8 @@ uint64_t clock_ticks_to_us(uint64_t ticks, uint64_t freq);
 // negative and NaN become 0, huge values a fixed maximum.
 uint64_t seconds_to_us(double s);
 
+// The time a PC of the time took to write this many guest bytes.
+uint64_t work_us(uint32_t writes);
 void poll(CpuState *c, uint32_t at);
 void deliver(CpuState *c, int irq);
 void status_read(VgaState *v);

@@ -16,6 +16,7 @@ uint64_t (*rt_clock_us)();
 FILE *g_trace_file;
 void (*rt_fault_hook)();
 int rt_poll_countdown = rt_poll_interval;
+uint32_t rt_poll_write_mark;
 
 namespace {
 
@@ -192,6 +193,7 @@ void rt_isr_reset() { isr_depth = 0; }
 
 void rt_poll_slow(CpuState *c, uint32_t at) {
   rt_poll_countdown = rt_poll_interval;
+  rt_poll_write_mark = g_mem_writes;
   if (rt_poll_fn) rt_poll_fn(c, at);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include "runtime/cpu.h"
+#include "runtime/memory.h"
 
 using GuestFn = int (*)(CpuState *);
 
@@ -38,6 +39,13 @@ extern void (*rt_fault_hook)();
 
 extern int rt_poll_countdown;
 constexpr int rt_poll_interval = 1024;
+// A native block copy (a page copy is one REP MOVSB, 16,000 bytes) holds no
+// backward jump, yet the machine took interrupts all through it. So the
+// poll also comes at the first backward jump after this many guest bytes
+// were written, which keeps interrupts paced through copy-heavy loops.
+constexpr uint32_t rt_poll_write_budget = 4096;
+// g_mem_writes as the last poll left it.
+extern uint32_t rt_poll_write_mark;
 
 // Fault kinds.
 constexpr int kFaultDivide = 2;
@@ -71,7 +79,7 @@ void rt_poll_slow(CpuState *c, uint32_t at);
 inline void rt_poll_tick(CpuState *c, uint32_t at) {
   int v = rt_poll_countdown;
   rt_poll_countdown = v - 1;
-  if (v <= 1) rt_poll_slow(c, at);
+  if (v <= 1 || g_mem_writes - rt_poll_write_mark >= rt_poll_write_budget) rt_poll_slow(c, at);
 }
 
 void log_call(CpuState *c, uint16_t seg, uint16_t off, const char *name);

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Writes the play-through key script (tests/e2e/playthrough.keys) for a
 # headless run on the demo data set with --args " a v": one "T:KEY" a line,
-# T in seconds of the run's clock. Run it again after changing a phase.
+# T in seconds of the run's clock. Run it again after a change that moves
+# the game's course:
+#   bash tests/e2e/make_playthrough.sh BUILD_DIR [OUT]
+# It plays the game twice with the program of BUILD_DIR: once firing to the
+# end to learn when the ending starts, once firing until shortly before it
+# to learn when the high-score screen comes; the name is typed there.
 set -euo pipefail
-out="${1:-$(dirname "$0")/playthrough.keys}"
+build=$(cd "$1" && pwd)
+out="${2:-$(cd "$(dirname "$0")" && pwd)/playthrough.keys}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # tap KEY T0 T1 STEP: KEY every STEP seconds from T0 up to T1.
 tap() {
@@ -20,20 +28,51 @@ seq_keys() {
   done
 }
 
-{
+# Up to the first frame of play.
+front() {
   # The opening: Esc while a story text is being typed ends it.
   echo "15.00:ESC"
   # The title: any key goes to the menu.
   echo "19.00:SHIFT"
   # The menu: the infinite-shield sequence (the eight arrows leave the
-  # cursor on START), then START.
+  # cursor on START), then OPTION.
   seq_keys 20.5 0.3 UP UP DOWN DOWN LEFT RIGHT LEFT RIGHT FIRE BOMB
-  echo "24.00:ENTER"
-  # The six stages from the first frame of play to the last boss's end: the
-  # ship holds its row and fires; the shield never runs out.
-  tap FIRE 28 817.5 0.25
-  # The ending and the staff roll run by themselves (a key would cut them
-  # short). The name entry takes Enter alone: a held key keeps the editor
-  # redrawing without a wait, which a headless clock crawls through.
-  echo "1005.00:ENTER"
+  seq_keys 24.0 0.5 DOWN ENTER
+  # The options: Level to Easy, the music test to its second song, played;
+  # then back to the menu and START.
+  seq_keys 27.0 0.5 RIGHT DOWN DOWN RIGHT RIGHT ENTER
+  echo "32.00:ESC"
+  echo "36.00:ENTER"
+}
+
+# when ROUTINE TRACE: the time of the routine's first call in a call trace.
+when() {
+  awk -v r="$1" '$2 == r { print $1; exit }' "$2"
+}
+
+# play KEYS SECONDS TRACE: a headless run of the key script with a call trace.
+play() {
+  rm -rf "$work/game" && cp -r "$build/demo-data" "$work/game"
+  SDL_AUDIODRIVER=dummy timeout 600 "$build/kez-torvin" --headless --no-launcher --game "$work/game" \
+    --args " a v" --seconds "$2" --keys "$(paste -sd, "$1")" --trace-calls "$3" >/dev/null 2>&1
+}
+
+# Fire through all six stages; a fire key cuts the ending short, so the
+# second run stops firing a second before the ending begins.
+{ front; tap FIRE 40 1200 0.25; } >"$work/probe.keys"
+play "$work/probe.keys" 1200 "$work/probe.trace"
+ending=$(when 0EFF:000A "$work/probe.trace")
+[ -n "$ending" ] || { echo "the probe run did not reach the ending" >&2; exit 1; }
+last_fire=$(awk -v e="$ending" 'BEGIN { printf "%.2f", int((e - 1) * 4) / 4 }')
+{ front; tap FIRE 40 "$last_fire" 0.25; } >"$work/play.keys"
+play "$work/play.keys" 1400 "$work/play.trace"
+table=$(when 0000:119F "$work/play.trace")
+[ -n "$table" ] || { echo "the run did not reach the high-score screen" >&2; exit 1; }
+
+# The name entry: a ten-letter name and Enter once the table is in.
+start=$(awk -v t="$table" 'BEGIN { print int(t) + 4 }')
+{
+  cat "$work/play.keys"
+  seq_keys "$start" 0.4 K E Z T O R V I N A ENTER
 } | sort -t: -k1,1 -g >"$out"
+echo "ending at $ending s, high-score screen at $table s; keys in $out"

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <fstream>
 #include <map>
@@ -15,27 +18,61 @@
 
 namespace {
 
-// The whole script's run and what it shows when; the clock is the run's.
-constexpr double kRunSeconds = 1008;
-constexpr int kRunTimeoutS = 600;  // a sanitizer build on a loaded machine
+// The whole script's run; the clock is the run's. The script is made by
+// make_playthrough.sh: it fires from the first frame of play until shortly
+// before the ending and types a name once the table is in.
+constexpr double kRunSeconds = 1096;
+constexpr int kRunTimeoutS = 900;  // a sanitizer build on a loaded machine
 constexpr const char *kTail = " a v";
 
 struct Moment {
   const char *name;
   double at_s;
 };
-constexpr Moment kTitle{"title", 17.5}, kMenu{"menu", 23.9}, kCard{"card", 26}, kPlay{"play", 40},
-    kEnemies{"enemies", 60}, kNameEntry{"name_entry", 1004}, kTable{"table", 1007};
-// From the first boss to the staff roll a screenshot every few seconds: the
-// later parts are found in it, in their order, rather than at fixed times.
-constexpr double kSeriesFrom = 130, kSeriesTo = 1000, kSeriesStep = 3;
+constexpr Moment kTitle{"title", 17.5}, kMenu{"menu", 23.9}, kOptions{"options", 31.8}, kCard{"card", 38},
+    kPlay{"play", 46}, kEnemies{"enemies", 64};
+// A screenshot every few seconds from the options on: each later part is
+// looked for in it after the call that the trace gives for that part.
+constexpr double kSeriesFrom = 26, kSeriesStep = 3;
+
+// Routines whose calls mark the course of the game in the trace.
+const std::string kOptionsScreen = "0000:0367", kMenuScreen = "0000:0E9D", kSongStart = "030C:002C",
+                  kStageStart = "0000:27FF", kBossSetUp = "05FC:000A", kInterludeA = "05FC:15E2",
+                  kInterludeB = "05FC:1691", kEnding = "0EFF:000A", kHighScores = "0000:119F";
+constexpr int kStages = 6;
+
+struct KeyPress {
+  double t;
+  std::string key;
+};
+
+std::vector<KeyPress> key_presses() {
+  std::ifstream f(std::string(KEZ_SOURCE_DIR) + "/tests/e2e/playthrough.keys");
+  std::vector<KeyPress> keys;
+  std::string line;
+  while (std::getline(f, line)) {
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) keys.push_back({std::stod(line.substr(0, colon)), line.substr(colon + 1)});
+  }
+  return keys;
+}
 
 std::string key_script() {
-  std::ifstream f(std::string(KEZ_SOURCE_DIR) + "/tests/e2e/playthrough.keys");
-  std::string line, keys;
-  while (std::getline(f, line))
-    if (!line.empty()) keys += (keys.empty() ? "" : ",") + line;
+  std::string keys;
+  for (const KeyPress &k : key_presses()) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f", k.t);
+    keys += (keys.empty() ? "" : ",") + std::string(t) + ":" + k.key;
+  }
   return keys;
+}
+
+// The time of the last press of `key` in the script.
+double last_press(const std::string &key) {
+  double t = -1;
+  for (const KeyPress &k : key_presses())
+    if (k.key == key) t = k.t;
+  return t;
 }
 
 // The palette of the demo data as the screenshots show it (6-bit DAC values
@@ -67,7 +104,25 @@ struct Shot {
       for (int x = x0; x < x1; ++x) n += at(x, y) == rgb;
     return n;
   }
+  // The colours of rows [y0, y1), pixels per colour.
+  std::map<uint32_t, int> histogram(int y0, int y1) const {
+    std::map<uint32_t, int> h;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < kW; ++x) ++h[at(x, y)];
+    return h;
+  }
 };
+
+// The share of pixels that would have to change colour to turn one
+// histogram into the other.
+double histogram_distance(const std::map<uint32_t, int> &a, const std::map<uint32_t, int> &b) {
+  std::map<uint32_t, int> diff = a;
+  for (const auto &[rgb, n] : b) diff[rgb] -= n;
+  double moved = 0, total = 0;
+  for (const auto &[rgb, n] : diff) moved += std::abs(n);
+  for (const auto &[rgb, n] : a) total += n;
+  return moved / 2 / total;
+}
 
 std::string shots_arg(const std::string &dir, const std::vector<Moment> &moments) {
   std::string s;
@@ -81,25 +136,41 @@ class PlayThrough : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = work_dir() + "/playthrough";
     mkdir(dir_.c_str(), 0755);
-    std::vector<Moment> moments = {kTitle, kMenu, kCard, kPlay, kEnemies, kNameEntry, kTable};
+    double enter = last_press("ENTER");
+    name_entry_ = {"name_entry", enter - 0.2};
+    table_ = {"table", enter + 2.5};
+    std::vector<Moment> moments = {kTitle, kMenu, kOptions, kCard, kPlay, kEnemies, name_entry_, table_};
     std::vector<std::string> names;
-    for (double t = kSeriesFrom; t <= kSeriesTo; t += kSeriesStep) names.push_back("series" + std::to_string(int(t)));
+    for (double t = kSeriesFrom; t < kRunSeconds; t += kSeriesStep) names.push_back("series" + std::to_string(int(t)));
     for (size_t i = 0; i < names.size(); ++i)
       moments.push_back({names[i].c_str(), kSeriesFrom + kSeriesStep * double(i)});
+    std::string trace = dir_ + "/trace.txt";
     result_ = run({"--headless", "--no-launcher", "--game", demo_copy("playthrough_game"), "--args", kTail, "--seconds",
-                   std::to_string(kRunSeconds), "--keys", key_script(), "--shots", shots_arg(dir_, moments)},
+                   std::to_string(kRunSeconds), "--keys", key_script(), "--shots", shots_arg(dir_, moments),
+                   "--trace-calls", trace},
                   "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
+    calls_ = read_trace_of(trace, {kOptionsScreen, kMenuScreen, kSongStart, kStageStart, kBossSetUp, kInterludeA,
+                                   kInterludeB, kEnding, kHighScores});
+    std::remove(trace.c_str());
     for (const Moment &m : moments) shots_[m.name] = Shot{read_file(dir_ + "/" + m.name + ".ppm")};
     for (const std::string &n : names) series_.push_back(shots_[n]);
   }
   static const Shot &shot(const Moment &m) { return shots_[m.name]; }
 
+  // The series shot taken at or after time t.
+  static int series_at(double t) { return std::max(0, int(std::ceil((t - kSeriesFrom) / kSeriesStep))); }
   // The first shot of the series at or after `from` for which `holds` is
   // true; -1 when none is.
   template <typename Pred>
   static int first_in_series(int from, Pred holds) {
     for (size_t i = size_t(std::max(from, 0)); i < series_.size(); ++i)
       if (series_[i].bytes.size() == kShotBytes && holds(series_[i])) return int(i);
+    return -1;
+  }
+  // The time of the first call of `at` in [from, to); -1 when none.
+  static double call_between(const std::string &at, double from, double to) {
+    for (const Call &c : calls_)
+      if (c.at == at && c.t >= from && c.t < to) return c.t;
     return -1;
   }
   // A full-screen picture of the demo data: most of the screen in its ramp.
@@ -111,7 +182,10 @@ class PlayThrough : public testing::Test {
 
   void check_run();
   void check_screens();
+  void check_options();
   void check_stage_one();
+  void check_course();
+  void check_stage_backgrounds();
   void check_later_parts();
   void check_name_entry();
 
@@ -119,16 +193,24 @@ class PlayThrough : public testing::Test {
   static ProcResult result_;
   static std::map<std::string, Shot> shots_;
   static std::vector<Shot> series_;
+  static std::vector<Call> calls_;
+  static Moment name_entry_, table_;
+  // When each stage started and was cleared, from the course check.
+  std::array<double, kStages> stage_start_{}, stage_clear_{};
+  double ending_ = -1, high_scores_ = -1;
   const std::array<uint32_t, 256> pal_ = demo_palette();
 };
 std::string PlayThrough::dir_;
 ProcResult PlayThrough::result_;
 std::map<std::string, Shot> PlayThrough::shots_;
 std::vector<Shot> PlayThrough::series_;
+std::vector<Call> PlayThrough::calls_;
+Moment PlayThrough::name_entry_, PlayThrough::table_;
 
 // Colour indexes of the demo data (tools/gen_data): text yellow and white,
 // the cyan ship and the ramps of the enemies' bodies.
-constexpr int kYellowText = 47, kWhiteText = 31, kShipCyan = 112 + 9, kCursor = 1;
+constexpr int kYellowText = 47, kWhiteText = 31, kShipCyan = 112 + 9, kCursor = 1, kOptionWord = 1, kLivesText = 3,
+              kClearText = 3;
 constexpr int kRed = 48, kGreen = 80, kTeal = 96, kBlue = 128, kPurple = 144, kSky = 160, kPink = 192, kBrown = 208,
               kOlive = 224, kSteel = 240, kBodyShade = 8;
 
@@ -152,6 +234,25 @@ void PlayThrough::check_screens() {
   EXPECT_GT(shot(kCard).count(pal_[kWhiteText], 40, 90, 280, 125), 100) << "the stage's name on its card";
 }
 
+// The options screen, reached from the menu: Level set to "Easy" (four
+// letters where "Normal" has six), the music test moved to "Boss" and
+// played, and back to the menu before the game starts.
+void PlayThrough::check_options() {
+  const Shot &o = shot(kOptions);
+  ASSERT_EQ(o.bytes.size(), kShotBytes);
+  EXPECT_GT(o.count(pal_[kOptionWord], 200, 40, 232, 56), 20) << "a Level word";
+  EXPECT_EQ(o.count(pal_[kOptionWord], 232, 40, 256, 56), 0) << "Easy, not Normal";
+  EXPECT_GT(o.count(pal_[kOptionWord], 200, 80, 232, 96), 20) << "a music-test name";
+  EXPECT_EQ(o.count(pal_[kOptionWord], 232, 80, 280, 96), 0) << "Boss, four letters";
+  double options = call_between(kOptionsScreen, 0, kRunSeconds);
+  ASSERT_GT(options, 0) << "the options screen";
+  double back = call_between(kMenuScreen, options, kRunSeconds);
+  ASSERT_GT(back, options) << "the menu after the options";
+  EXPECT_GT(call_between(kSongStart, options, back), options) << "the music test played a song";
+  double first_stage = call_between(kStageStart, 0, kRunSeconds);
+  EXPECT_GT(first_stage, back) << "the game started from the menu after the options";
+}
+
 // Play: the status display (score top left, stage top right, lives and
 // shield at the bottom), the ship on its row, enemies and their fire.
 void PlayThrough::check_stage_one() {
@@ -161,6 +262,12 @@ void PlayThrough::check_stage_one() {
   EXPECT_GT(play.count(pal_[kYellowText], 220, 0, 320, 16), 30) << "stage";
   EXPECT_GT(play.count(pal_[kShipCyan], 0, 180, 320, 200), 10) << "lives and shield";
   EXPECT_GT(play.count(pal_[kShipCyan], 20, 85, 110, 115), 50) << "the ship";
+  // Level Easy starts the game with seven lives: the digit 7 of the demo
+  // font beside the lives icon.
+  const char *const kSeven[] = {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."};
+  for (int r = 0; r < 7; ++r)
+    for (int c = 0; c < 5; ++c)
+      EXPECT_EQ(play.at(25 + c, 188 + r) == pal_[kLivesText], kSeven[r][c] == '#') << "lives digit " << c << "," << r;
   // The enemies' bodies are the middle shade of their ramps; the playfield's
   // sky, the ship, its shots and the scenery use none of these.
   int bodies = 0;
@@ -170,58 +277,117 @@ void PlayThrough::check_stage_one() {
   EXPECT_GT(shot(kEnemies).count(pal_[kSteel + kBodyShade], 0, 60, 120, 140), 50) << "the side pods, picked up";
 }
 
-// After the first stage: its boss, "STAGE CLEAR", the two interludes after
-// the fourth and fifth stages, the ending's picture, its staff roll and
-// "THE  END" where the roll stops, in this order.
+// The course of the game where it happens: each stage starts, meets its
+// boss and is cleared while the script still fires; the interludes follow
+// the fourth and fifth stages, the ending the sixth, then the high scores.
+void PlayThrough::check_course() {
+  const double last_fire = last_press("FIRE");
+  for (int k = 0; k < kStages; ++k) {
+    const std::string stage = "stage " + std::to_string(k + 1) + ": ";
+    stage_start_[k] = k == 0 ? call_between(kStageStart, 0, kRunSeconds) : stage_clear_[k - 1];
+    ASSERT_GT(stage_start_[k], 0) << stage << "no start";
+    double next = k + 1 < kStages ? call_between(kStageStart, stage_start_[k] + 1, kRunSeconds)
+                                  : call_between(kEnding, stage_start_[k], kRunSeconds);
+    double boss = call_between(kBossSetUp, stage_start_[k], next > 0 ? next : kRunSeconds);
+    ASSERT_GT(boss, stage_start_[k]) << stage << "no boss after its start at " << stage_start_[k] << " s";
+    ASSERT_GT(next, boss) << stage << "not cleared while the script fired (until " << last_fire << " s); its boss came at "
+                          << boss << " s";
+    stage_clear_[k] = next;
+  }
+  EXPECT_GT(call_between(kInterludeA, stage_start_[3], stage_start_[4]), 0) << "interlude A after stage 4";
+  EXPECT_LT(call_between(kInterludeA, 0, stage_start_[3]), 0) << "interlude A only after stage 4";
+  EXPECT_GT(call_between(kInterludeB, stage_start_[4], stage_start_[5]), 0) << "interlude B after stage 5";
+  EXPECT_LT(call_between(kInterludeB, 0, stage_start_[4]), 0) << "interlude B only after stage 5";
+  ending_ = stage_clear_[kStages - 1];
+  EXPECT_GT(ending_, last_fire) << "the script stopped firing before the ending";
+  high_scores_ = call_between(kHighScores, ending_, kRunSeconds);
+  ASSERT_GT(high_scores_, ending_) << "the high-score screen after the ending";
+  // The ending and its staff roll run whole, uncut by a key: about three
+  // minutes of the demo data's songs.
+  EXPECT_GT(high_scores_ - ending_, 150) << "the ending was cut short";
+}
+
+// Every stage draws its own background: the colours of the playfield,
+// twenty seconds into each stage, differ from every other stage's.
+void PlayThrough::check_stage_backgrounds() {
+  constexpr double kIntoStage = 20, kLeastShare = 0.15;
+  std::array<std::map<uint32_t, int>, kStages> h;
+  for (int k = 0; k < kStages; ++k) {
+    int i = series_at(stage_start_[k] + kIntoStage);
+    ASSERT_LT(i, int(series_.size()));
+    ASSERT_EQ(series_[size_t(i)].bytes.size(), kShotBytes) << "stage " << k + 1;
+    h[size_t(k)] = series_[size_t(i)].histogram(16, 180);
+  }
+  for (int a = 0; a < kStages; ++a)
+    for (int b = a + 1; b < kStages; ++b)
+      EXPECT_GT(histogram_distance(h[size_t(a)], h[size_t(b)]), kLeastShare)
+          << "stages " << a + 1 << " and " << b + 1 << " look alike";
+}
+
+// What the screen shows after the first stage: its boss, "STAGE CLEAR"
+// (at 112, 92 in colour 3),
+// the two interludes' pictures, the ending's picture, its staff roll and
+// "THE  END" where the roll stops, each after the call that starts it.
 void PlayThrough::check_later_parts() {
-  int boss =
-      first_in_series(0, [&](const Shot &s) { return s.count(pal_[kRed + kBodyShade], 120, 16, 320, 180) > 3000; });
-  int clear = first_in_series(boss, [&](const Shot &s) {
-    int n = 0;
-    for (int k = 8; k < 16; ++k) n += s.count(pal_[kSteel + k], 80, 55, 240, 85);
-    return n > 30;
-  });
-  int interlude_a = first_in_series(clear, [&](const Shot &s) { return picture_of(s, kSky); });
+  int boss = first_in_series(series_at(stage_start_[0]),
+                             [&](const Shot &s) { return s.count(pal_[kRed + kBodyShade], 120, 16, 320, 180) > 3000; });
+  int clear = first_in_series(boss, [&](const Shot &s) { return s.count(pal_[kClearText], 112, 92, 200, 108) > 100; });
+  int interlude_a = first_in_series(series_at(stage_clear_[3] - 60), [&](const Shot &s) { return picture_of(s, kSky); });
   int interlude_b = first_in_series(interlude_a, [&](const Shot &s) { return picture_of(s, kRed); });
-  int the_end = first_in_series(interlude_b, [&](const Shot &s) { return picture_of(s, kBlue); });
+  int the_end = first_in_series(series_at(ending_), [&](const Shot &s) { return picture_of(s, kBlue); });
   // The roll: names in white on the black star field.
   int roll = first_in_series(the_end, [&](const Shot &s) {
     return s.count(0, 0, 0, 320, 200) > 50000 && s.count(pal_[kWhiteText], 0, 0, 320, 200) > 100;
   });
-  // The roll at rest: "THE  END" alone in the middle of the black screen, in
-  // a colour of the ending's own palette.
-  int the_end_text = first_in_series(roll, [&](const Shot &s) {
-    std::map<uint32_t, int> band;
-    for (int y = 95; y < 115; ++y)
-      for (int x = 120; x < 200; ++x) band[s.at(x, y)]++;
+  // The roll's end, in the last shot before the high scores: "THE  END"
+  // alone in the middle of the black screen, in a colour of the ending's
+  // own palette (the ending leaves in the frame the roll stops).
+  int the_end_text = series_at(high_scores_) - 1;
+  auto end_shown = [&](const Shot &s) {
+    std::map<uint32_t, int> middle;
+    for (int y = 40; y < 160; ++y)
+      for (int x = 120; x < 200; ++x) middle[s.at(x, y)]++;
     uint32_t text = 0;
-    for (const auto &[rgb, n] : band)
-      if (rgb != 0 && (text == 0 || n > band[text])) text = rgb;
-    return text != 0 && band[text] > 100 && s.count(text, 0, 40, 320, 160) - band[text] < 40 &&
+    for (const auto &[rgb, n] : middle)
+      if (rgb != 0 && (text == 0 || n > middle[text])) text = rgb;
+    return text != 0 && middle[text] > 100 && s.count(text, 0, 40, 320, 160) - middle[text] < 40 &&
            s.count(0, 0, 0, 320, 200) > 60000;
-  });
-  EXPECT_GE(boss, 0) << "the first boss";
+  };
+  ASSERT_GT(the_end_text, 0);
+  EXPECT_TRUE(end_shown(series_[size_t(the_end_text)])) << "THE  END at the roll's end";
+  EXPECT_GE(boss, series_at(stage_start_[0])) << "the first boss";
+  EXPECT_LT(boss, series_at(stage_clear_[0])) << "the first boss, in its stage";
   EXPECT_GT(clear, boss) << "STAGE CLEAR";
-  EXPECT_GT(interlude_a, clear) << "interlude A";
+  EXPECT_LT(clear, series_at(stage_clear_[0])) << "STAGE CLEAR before the second stage";
+  EXPECT_GE(interlude_a, series_at(stage_clear_[3] - 60)) << "interlude A";
+  EXPECT_LT(interlude_a, series_at(stage_clear_[4])) << "interlude A before the fifth stage";
   EXPECT_GT(interlude_b, interlude_a) << "interlude B";
-  EXPECT_GT(the_end, interlude_b) << "the ending";
+  EXPECT_LT(interlude_b, series_at(stage_clear_[5])) << "interlude B before the sixth stage";
+  EXPECT_GE(the_end, series_at(ending_)) << "the ending";
   EXPECT_GT(roll, the_end) << "the staff roll";
-  EXPECT_GT(the_end_text, roll) << "THE  END at the roll's end";
+  EXPECT_GT(the_end_text, roll) << "the staff roll before its end";
 }
 
 // The name entry after the roll: the new score heads the table with the
-// editor's cursor on its name; Enter keeps an empty name, and the old first
-// row moves down by one.
+// editor's cursor after the ten letters typed; after Enter the table shows
+// the name in its row and the old first row one place down.
 void PlayThrough::check_name_entry() {
-  const Shot &entry = shot(kNameEntry), &table = shot(kTable);
+  const Shot &entry = shot(name_entry_), &table = shot(table_);
   ASSERT_EQ(entry.bytes.size(), kShotBytes);
   ASSERT_EQ(table.bytes.size(), kShotBytes);
   EXPECT_TRUE(picture_of(entry, kPurple));
-  constexpr int kRowY = 40, kRowH = 16, kRowStep = 32, kNameX = 100, kNameX1 = 200;
-  EXPECT_GT(entry.count(pal_[kCursor], kNameX, kRowY, kNameX1, kRowY + kRowH), 10) << "the cursor on row 1";
-  EXPECT_EQ(table.count(pal_[kCursor], kNameX, kRowY, kNameX1, kRowY + kRowH), 0);
-  EXPECT_EQ(table.count(pal_[kWhiteText], kNameX, kRowY, kNameX1, kRowY + kRowH), 0) << "an empty name";
-  EXPECT_GT(table.count(pal_[kWhiteText], kNameX, kRowY + kRowStep, kNameX1, kRowY + kRowStep + kRowH), 20)
+  constexpr int kRowY = 40, kRowH = 16, kRowStep = 32, kNameX = 132, kCell = 8, kNameLetters = 10;
+  EXPECT_GT(entry.count(pal_[kCursor], kNameX, kRowY, kNameX + kCell * (kNameLetters + 2), kRowY + kRowH), 10)
+      << "the cursor on row 1";
+  EXPECT_EQ(table.count(pal_[kCursor], kNameX, kRowY, kNameX + kCell * (kNameLetters + 2), kRowY + kRowH), 0);
+  for (int i = 0; i < kNameLetters; ++i) {
+    int x = kNameX + kCell * i;
+    EXPECT_GT(table.count(pal_[kWhiteText], x, kRowY, x + kCell, kRowY + kRowH), 4) << "letter " << i + 1;
+  }
+  EXPECT_EQ(table.count(pal_[kWhiteText], kNameX + kCell * kNameLetters, kRowY, kNameX + kCell * 11, kRowY + kRowH),
+            0)
+      << "ten letters, no more";
+  EXPECT_GT(table.count(pal_[kWhiteText], kNameX, kRowY + kRowStep, kNameX + 3 * kCell, kRowY + kRowStep + kRowH), 20)
       << "the old first name on row 2";
 }
 
@@ -230,7 +396,11 @@ void PlayThrough::check_name_entry() {
 TEST_F(PlayThrough, FromTheOpeningToTheNameEntry) {
   check_run();
   check_screens();
+  check_options();
   check_stage_one();
+  check_course();
+  if (HasFatalFailure()) return;
+  check_stage_backgrounds();
   check_later_parts();
   check_name_entry();
 }
@@ -240,7 +410,7 @@ TEST_F(PlayThrough, FromTheOpeningToTheNameEntry) {
 // nothing outside it.
 TEST(PlayThroughTwice, ScreenshotsAndWavAreByteIdentical) {
   constexpr double kSeconds = 45;
-  const std::vector<Moment> moments = {kTitle, kCard, kPlay, {"late", 44.5}};
+  const std::vector<Moment> moments = {kTitle, kOptions, kCard, {"late", 44.5}};
   std::vector<std::string> files[2];
   for (int n = 0; n < 2; ++n) {
     std::string out = work_dir() + "/twice" + std::to_string(n);

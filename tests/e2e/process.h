@@ -86,6 +86,22 @@ inline std::vector<Call> read_trace(const std::string &path) {
   return calls;
 }
 
+// Only the calls of the routines in `wanted`, read line by line: a whole
+// game's trace runs to hundreds of megabytes.
+inline std::vector<Call> read_trace_of(const std::string &path, const std::vector<std::string> &wanted) {
+  std::vector<Call> calls;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    double t;
+    char at[10];
+    if (std::sscanf(line.c_str(), "%lf %9s", &t, at) != 2) continue;
+    for (const std::string &w : wanted)
+      if (w == at) calls.push_back({t, at});
+  }
+  return calls;
+}
+
 // The first call of `at` from index `from` on; calls.size() when none.
 inline size_t find_call(const std::vector<Call> &calls, const std::string &at, size_t from = 0) {
   while (from < calls.size() && calls[from].at != at) ++from;

@@ -289,6 +289,39 @@ TEST_F(Pump, BusyPollsStepTheHeadlessClockByTwo) {
   EXPECT_EQ(g_pump.virtual_clock_us, 5002u);
 }
 
+// The game's writes since the last poll cost half a microsecond each and
+// move the clock before the poll delivers what is due by then.
+TEST_F(Pump, WritesBeforeAPollAreChargedBeforeItsInterrupts) {
+  const uint64_t due = static_cast<uint64_t>(std::ceil(g_pump.next_irq0_us));
+  struct Case {
+    uint32_t writes;
+    uint64_t clock_after;  // from due - 1000
+  };
+  // A delivered tick adds its interrupt frame's six bytes at the end.
+  for (Case k : {Case{1, 2}, Case{5, 2 + 2}, Case{1999, 999 + 2}, Case{2001, 1000 + 3}, Case{4000, 2000 + 3}}) {
+    SCOPED_TRACE(k.writes);
+    start(PlatformSettings{});
+    g_pump.virtual_clock_us = due - 1000;
+    for (uint32_t i = 0; i < k.writes; ++i) wr8(0x2000, static_cast<uint16_t>(i), 1);
+    poll(&g_cpu, 0x12345);
+    EXPECT_EQ(g_pump.virtual_clock_us, due - 1000 + k.clock_after);
+    // Only work that reaches the tick delivers it in the same poll.
+    EXPECT_EQ(g_pump.counts.irq0, k.writes * 500 / 1000 >= 1000 ? 1u : 0u);
+  }
+}
+
+// What the handlers of a busy poll write is charged at its end.
+TEST_F(Pump, HandlerWritesAreChargedAtTheEndOfTheirPoll) {
+  g_timer_body = [](CpuState *) {
+    for (int i = 0; i < 1000; ++i) wr8(0x2000, static_cast<uint16_t>(i), 1);
+  };
+  uint64_t due = static_cast<uint64_t>(g_pump.next_irq0_us) + 1;
+  poll_at(due);
+  EXPECT_EQ(g_pump.counts.irq0, 1u);
+  // The handler's 1000 bytes and the interrupt frame's six.
+  EXPECT_EQ(g_pump.virtual_clock_us, due + 503);
+}
+
 TEST_F(Pump, ScriptedEventBoundsTheIdleWake) {
   PlatformSettings s{};
   s.keys = "0.0012:A";

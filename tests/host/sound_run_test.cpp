@@ -57,6 +57,7 @@ std::vector<uint8_t> voice_chain() {
 // What the program saw, for the test to check afterwards.
 struct SoundLog {
   bool repeat;
+  bool end_on_clip;  // the run ends once the first clip has ended
   int had_device;
   int clips_posted;
   int clips_ended;
@@ -105,14 +106,16 @@ int sound_main(CpuState *c) {
     play_tone(c);
     play_clip(c);
   } while (g_log.repeat);
+  if (g_log.end_on_clip) host_run_exit(0);
   for (;;) rt_poll_tick(c, kAt);
 }
 
 // Runs the program to the time limit; false when the platform cannot start.
-bool run_sound_program(const PlatformSettings &s, bool open_audio, bool repeat) {
+bool run_sound_program(const PlatformSettings &s, bool open_audio, bool repeat, bool end_on_clip = false) {
   kit_reset();
   g_log = SoundLog{};
   g_log.repeat = repeat;
+  g_log.end_on_clip = end_on_clip;
   for (auto set : {audio_set_master_volume, audio_set_music_volume, audio_set_sfx_volume, audio_set_voice_volume})
     set(100);
   if (host_run_start(s, open_audio) != 0) return false;
@@ -195,17 +198,16 @@ TEST(SoundRun, HeadlessWavHoldsTheToneThenTheClipAndTheStatusWordEnds) {
 }
 
 // The window's own pacing decides when the tone ends; only the ending of
-// the clip is checked.
+// the clip is checked. The run ends when the program sees the clip end; the
+// time limit only bounds a run that never sees it.
 TEST(SoundRun, WindowRunWithoutAnAudioDeviceStillEndsTheClip) {
   EnvGuard video("SDL_VIDEODRIVER", "offscreen");
   EnvGuard audio("SDL_AUDIODRIVER", "no-such-driver");
   GlDriverAllocations gl_driver;
   PlatformSettings s{};
-  // The tone and the clip take about 0.3 s of the host clock; the rest is
-  // room for a busy machine to open the window.
-  s.seconds = 3.0;
+  s.seconds = 60.0;
   s.scale = 1;
-  ASSERT_TRUE(run_sound_program(s, true, false));
+  ASSERT_TRUE(run_sound_program(s, true, false, true));
   EXPECT_EQ(g_log.had_device, 0);
   EXPECT_EQ(g_log.status_after_post, 0xFFFF);
   ASSERT_EQ(g_log.clips_ended, 1);

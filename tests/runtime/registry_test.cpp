@@ -236,6 +236,23 @@ TEST_F(RegistryTest, EveryThousandTwentyFourthBackEdgePolls) {
   EXPECT_EQ(at.size(), 3u);
 }
 
+// A long block copy holds no backward jump: the next one after 4096 bytes
+// written polls, and the count starts again from that poll.
+TEST_F(RegistryTest, BackEdgeAfterManyWritesPollsEarly) {
+  std::vector<uint32_t> at;
+  kit_set_poll([&](CpuState *, uint32_t a) { at.push_back(a); });
+  for (int i = 0; i < 4095; ++i) wr8(0x2000, static_cast<uint16_t>(i), 1);
+  rt_poll_tick(&g_cpu, 0x1);
+  EXPECT_TRUE(at.empty()) << "4095 bytes are not enough";
+  wr8(0x2000, 0, 1);
+  EXPECT_TRUE(at.empty()) << "a write alone never polls";
+  rt_poll_tick(&g_cpu, 0x2);
+  EXPECT_EQ(at, std::vector<uint32_t>{0x2});
+  EXPECT_EQ(rt_poll_countdown, rt_poll_interval);
+  rt_poll_tick(&g_cpu, 0x3);
+  EXPECT_EQ(at.size(), 1u) << "the count restarts at the poll";
+}
+
 TEST_F(RegistryTest, FarPointerCallReachesImageAddress) {
   KitFake &f = kit_fake(0x030C, 0x0FC8, 0);
   rt_call_far_ptr(&g_cpu, 0x0800 + 0x030C, 0x0FC8, g_cpu.cs, 0x10);

@@ -99,6 +99,7 @@ void kit_reset() {
   rt_trap = kit_trap;
   rt_fault_hook = nullptr;
   rt_poll_countdown = rt_poll_interval;
+  rt_poll_write_mark = g_mem_writes;
   rt_isr_reset();
   std::memset(&g_cpu, 0, sizeof g_cpu);
   g_cpu.ss = kKitStackSeg;

@@ -32,14 +32,18 @@ class ScreensOnDemoData : public testing::Test {
     skip(0x030C, 0x0475);
     KitFake &play = kit_intercept(0x030C, 0x002C, 0);
     play.action = [](CpuState *) { sndv::music_playing.set(1); };
+    // The script counts the pages shown, not the polls: a long page copy
+    // brings a poll of its own in the middle of a pass.
     kit_set_poll(
         [this](CpuState *, uint32_t) {
-          ++polls;
           sysv::frame_wait.set(0);
-          auto it = script.find(polls);
+          uint16_t page = vga_start_addr(&g_vga);
+          if (page == shown_page) return;
+          shown_page = page;
+          auto it = script.find(++passes);
           if (it != script.end()) it->second();
         },
-        2000);
+        20000);
   }
 
   void skip(uint16_t seg, uint16_t off) { kit_intercept(seg, off, 1); }
@@ -52,7 +56,8 @@ class ScreensOnDemoData : public testing::Test {
   // Runs a screen with a fresh script of key presses and screenshots.
   void run(uint16_t off, std::map<int, std::function<void()>> s) {
     script = std::move(s);
-    polls = 0;
+    passes = 0;
+    shown_page = vga_start_addr(&g_vga);
     kit_call(0x0000, off);
   }
 
@@ -64,7 +69,8 @@ class ScreensOnDemoData : public testing::Test {
 
   DemoFolder folder;
   std::map<int, std::function<void()>> script;
-  int polls = 0;
+  int passes = 0;
+  uint16_t shown_page = 0;
 };
 
 TEST_F(ScreensOnDemoData, TitleStandingPicture) {
@@ -104,12 +110,14 @@ TEST_F(ScreensOnDemoData, OptionsAfterDownAndEasyAfterRightOnLevel) {
   run(0x0E9D, {{2, [] { press(kDown); }}, {4, [] { press(kEnter); }}});
   ASSERT_EQ(flowv::screen_state.get(), flowv::kScreenOptions);
   Screen after_down, after_right;
+  // A key pressed while a pass draws is acted on at its end and shown by
+  // the pass after it.
   run(0x0367, {{1, [] { press(kDown); }},
-               {2, shot(&after_down)},
-               {3, [] { press(kUp); }},
-               {4, [] { press(kRight); }},
-               {5, shot(&after_right)},
-               {6, [] { press(kEsc); }}});
+               {3, shot(&after_down)},
+               {4, [] { press(kUp); }},
+               {5, [] { press(kRight); }},
+               {7, shot(&after_right)},
+               {8, [] { press(kEsc); }}});
   EXPECT_TRUE(text_shown(after_down, 40, 60, "Shield", 3, true));
   EXPECT_TRUE(text_shown(after_down, 40, 40, "Level", 31, true));
   EXPECT_TRUE(text_shown(after_down, 200, 40, "Normal", 1, true));

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The pump's pace: how fast headless runs get through the screens that loop
+# without a frame wait, and how little a window run spends while the game
+# waits. Prints, for headless runs of a Release build, emulated seconds per
+# wall second
+#   - in the options screen, 60 s of moving the cursor and changing every
+#     option (the music test's songs included);
+#   - in the name entry of a game ended at once, typing ten letters and Enter
+#     (the demo table cut to four rows, so that a score of 0 enters it);
+#   - over the play-through key script;
+# and for a 60 s window run of the play-through's opening under Xvfb
+# (software renderer, scale 1, no audio device): process CPU time over wall
+# time, and the timer-interrupt and game-frame rates seen beside the rates
+# the game programmed.
+#   bash bench/pump_pace.sh [BUILD_DIR]   (default build-bench, built here)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir="${1:-$root/build-bench}"
+if [ $# -eq 0 ]; then
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKEZ_TESTS=OFF -DKEZ_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j3 --target kez-torvin kez_demo_data >/dev/null
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+wall_limit=300
+
+# run NAME SECONDS KEYS [SCORE_BYTES]: a headless run on a fresh copy of the
+# demo data; prints its wall seconds and the emulated second it reached.
+run() {
+  local game="$work/$1"
+  rm -rf "$game" && cp -r "$dir/demo-data" "$game"
+  [ -n "${4:-}" ] && head -c "$4" "$dir/demo-data/score.dat" >"$game/score.dat"
+  local t0 t1 reached
+  t0=$(date +%s.%N)
+  KEZ_RATE_LOG=1 SDL_AUDIODRIVER=dummy timeout "$wall_limit" "$dir/kez-torvin" --headless --no-launcher \
+    --game "$game" --args " a v" --seconds "$2" --keys "$3" 2>"$work/$1.log" >/dev/null || true
+  t1=$(date +%s.%N)
+  # The rate log prints a line as each emulated second ends.
+  reached=$(awk -F'[][s]' '/^\[ *[0-9]+s\]/ { n = $2 + 1 } END { print n + 0 }' "$work/$1.log")
+  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }') $reached"
+}
+
+# pace LABEL FROM TO KEYS [SCORE_BYTES]: the segment [FROM, TO] of a run,
+# timed as the difference of a run to TO and a run to FROM.
+pace() {
+  local label=$1 from=$2 to=$3 keys=$4 bytes=${5:-}
+  read -r w_to reached_to <<<"$(run "${label}_to" "$to" "$keys" "$bytes")"
+  read -r w_from reached_from <<<"$(run "${label}_from" "$from" "$keys" "$bytes")"
+  awk -v l="$label" -v a="$from" -v b="$to" -v wa="$w_from" -v wb="$w_to" -v r="$reached_to" -v lim="$wall_limit" \
+    'BEGIN {
+       if (wb >= lim - 1) { printf "%-12s cut at %d s of wall time: reached emulated %d s of %d\n", l, lim, r, b; exit }
+       printf "%-12s emulated %5.1f s in %6.2f s wall: %7.1fx real time\n", l, b - a, wb - wa, (b - a) / (wb - wa)
+     }'
+}
+
+join() { paste -sd, -; }
+
+# Options: the menu's second item, then 60 s of keys: every item changed
+# both ways, the music test stepped and played, the cursor round and round.
+options_keys=$({
+  echo "15:ESC"; echo "19:SHIFT"; echo "20.5:DOWN"; echo "21:ENTER"
+  awk 'BEGIN {
+    n = split("RIGHT LEFT DOWN RIGHT LEFT DOWN RIGHT ENTER RIGHT ENTER LEFT DOWN DOWN", k, " ")
+    for (t = 25; t < 85; t += 0.5) printf "%.1f:%s\n", t, k[int((t - 25) * 2) % n + 1]
+  }'
+} | join)
+pace options 25 85 "$options_keys"
+
+# Name entry: START, Esc at once, then a ten-letter name and Enter.
+name_keys=$({
+  echo "15:ESC"; echo "19:SHIFT"; echo "20.5:ENTER"; echo "27:ESC"
+  t=32
+  for k in K E Z T O R V I N A ENTER; do echo "$t:$k"; t=$(awk -v t="$t" 'BEGIN { print t + 0.5 }'); done
+} | join)
+pace name_entry 28 40 "$name_keys" 68
+
+# The play-through, whole.
+play_keys=$(join <"$root/tests/e2e/playthrough.keys")
+read -r w reached <<<"$(run playthrough 1096 "$play_keys")"
+awk -v w="$w" -v r="$reached" 'BEGIN { printf "%-12s emulated %5d s in %6.2f s wall: %7.1fx real time\n", "playthrough", r, w, r / w }'
+
+# Window: the opening, title, menu, options and the start of stage 1.
+if ! command -v xvfb-run >/dev/null; then
+  echo "window: xvfb-run not installed"
+  exit 0
+fi
+game="$work/window"
+rm -rf "$game" && cp -r "$dir/demo-data" "$game"
+trace="$work/window.trace"
+KEZ_RATE_LOG=1 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=no-such-driver \
+  /usr/bin/time -f "%U %S %e" -o "$work/window.time" timeout 120 xvfb-run -a -s "-screen 0 640x480x24" \
+  "$dir/kez-torvin" --no-launcher --scale 1 --game "$game" --args " a v" --seconds 60 --keys "$play_keys" \
+  --trace-calls "$trace" 2>"$work/window.log" >/dev/null || true
+read -r user sys wall <"$work/window.time"
+awk -v u="$user" -v s="$sys" -v w="$wall" \
+  'BEGIN { printf "window       CPU %.2f s in %.2f s wall: %.1f%% of a core\n", u + s, w, 100 * (u + s) / w }'
+# Timer interrupts: the seconds whose programmed rate held all through.
+awk '/^\[ *[0-9]+s\] PIT/ {
+       hz = $3 + 0; got = $7; sub("/s,", "", got)
+       if (hz == last) { want += hz; seen += got }
+       last = hz
+     }
+     END { if (want) printf "window       timer IRQs %.0f seen, %.0f programmed: %+.2f%%\n", seen, want, 100 * (seen - want) / want }' \
+  "$work/window.log"
+# Game frames: one background drawing per frame of play, at the game's
+# 72.8 Hz clock divided by its four ticks a frame.
+awk -v from=42 -v to=58 '$2 == "04A4:0104" && $1 >= from && $1 < to { n++ }
+     END { want = 1193182 / 16384 / 4
+           printf "window       game frames %.2f/s seen (s %d-%d), %.2f/s programmed: %+.2f%%\n", n / (to - from), from, to, want, 100 * (n / (to - from) - want) / want }' \
+  "$trace"
