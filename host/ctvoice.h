@@ -53,3 +53,8 @@ VoiceClip voc_decode(uint16_t seg, uint16_t off);
 
 // The decoded clip never grows past this; a longer chain ends there.
 constexpr uint32_t kVocMaxBytes = 4u << 20;
+// Nor does it play longer than this at its rate. The game's clips last a
+// few seconds and the title, the opening and the stage start wait for
+// theirs without reading keys, so repeat blocks must not stretch one to
+// minutes; anything past the bound is cut.
+constexpr uint32_t kVocMaxSeconds = 30;

@@ -1,7 +1,7 @@
 // Creative voice block chains in guest memory, decoded into one 8-bit clip.
 // Every size comes from the guest, so the walk is computed in 64 bits, stops
-// at the first block that would read past emulated memory, and never grows
-// the clip beyond kVocMaxBytes.
+// at the first block that would read past emulated memory, never grows the
+// clip beyond kVocMaxBytes and cuts it at kVocMaxSeconds of playing.
 #include <algorithm>
 #include <cstdlib>
 
@@ -119,12 +119,18 @@ bool voc_step(VocWalk &w) {
   return go_on;
 }
 
+uint64_t playable_bytes(uint32_t rate_hz) { return uint64_t(rate_hz) * kVocMaxSeconds; }
+
 }  // namespace
 
 VoiceClip voc_decode(uint16_t seg, uint16_t off) {
   VocWalk w{};
   w.at = lin_addr(seg, off);
-  for (int visits = 0; visits < kMaxBlocks; ++visits)
+  for (int visits = 0; visits < kMaxBlocks; ++visits) {
+    if (w.rate_hz && w.held >= playable_bytes(w.rate_hz)) break;
     if (!voc_step(w)) break;
-  return VoiceClip{w.data, uint32_t(w.held), w.rate_hz ? w.rate_hz : kDefaultRateHz};
+  }
+  uint32_t rate_hz = w.rate_hz ? w.rate_hz : kDefaultRateHz;
+  w.held = std::min(w.held, playable_bytes(rate_hz));
+  return VoiceClip{w.data, uint32_t(w.held), rate_hz};
 }

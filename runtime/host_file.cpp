@@ -83,14 +83,19 @@ FILE *host_fopen_regular(const char *path, const char *mode) {
   return f;
 }
 
+// Where the new file cannot be made beside the old one (a read-only
+// folder holding a writable file), the file is written in place, as the
+// DOS program itself did.
 int host_file_open(HostFile *h, const char *path, const char *mode, bool replace) {
-  std::string target = replace ? std::string(path) + kReplaceSuffix : std::string(path);
-  FILE *f = host_fopen_regular(target.c_str(), mode);
+  FILE *f = nullptr;
+  if (replace) f = host_fopen_regular((std::string(path) + kReplaceSuffix).c_str(), mode);
+  bool beside = f != nullptr;
+  if (!f) f = host_fopen_regular(path, mode);
   if (!f) {
     if (replace) std::fprintf(stderr, "%s: cannot be written, the old file is kept\n", path);
     return -1;
   }
-  *h = HostFile{f, kHostFileIdle, replace ? std::string(path) : std::string(), false};
+  *h = HostFile{f, kHostFileIdle, beside ? std::string(path) : std::string(), false};
   return 0;
 }
 

@@ -26,7 +26,8 @@ struct HostFile {
 FILE *host_fopen_regular(const char *path, const char *mode);
 
 // Opens path with a C mode; with `replace` the file is written beside the
-// old one and renamed over it on close. Returns 0, or -1 with *h untouched.
+// old one and renamed over it on close, or in place when nothing can be
+// created beside it. Returns 0, or -1 with *h untouched.
 int host_file_open(HostFile *h, const char *path, const char *mode, bool replace);
 // Reads up to n bytes into guest seg:off (the offset wrapping in its
 // segment, every byte through the write rule); returns the bytes read.

@@ -83,6 +83,9 @@ int f_030C_07C4(CpuState *c) {
   return 0;
 }
 
+// The timbre's voice and its values; every other code reads one byte.
+uint16_t fm_event_payload_bytes(uint16_t code) { return code == kLoadTimbre ? 1 + kTimbreValues : 1; }
+
 int f_030C_0CBE(CpuState *c) {
   uint16_t code = farg16(c, 0);
   FarPtr payload{farg16(c, 1), farg16(c, 2)};

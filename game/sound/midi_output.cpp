@@ -54,7 +54,7 @@ int f_030C_11B8(CpuState *c) {
   if (type == kEndOfTrack) {
     track_end();
   } else if (type == kSetTempo) {
-    song_meta_tempo(c);
+    song_meta_tempo(c, kTempoLengthThree);
   } else {
     mpu_write(c, status);
     mpu_write(c, type);

@@ -23,6 +23,7 @@ constexpr uint8_t kStatusBit = 0x80;
 
 constexpr uint16_t kHeaderLengthOff = 4, kTrackCountOff = 10, kDivisionOff = 12;
 constexpr uint16_t kChunkHeaderBytes = 8;
+constexpr uint16_t kSongHeaderBytes = kDivisionOff + 2;
 
 // Set while a looping song's restart dispatches its first tick, so that a
 // song which ends again at once is stopped instead of restarted forever.
@@ -174,7 +175,9 @@ int f_030C_01BE(CpuState *c) {
   // Chunks beyond the tables' 16 tracks are ignored.
   if (n > sndv::kTrackSlots) n = sndv::kTrackSlots;
   for (int i = 0; i < n; ++i) {
-    uint32_t length = call_be32(c, far_add(chunk, kHeaderLengthOff));
+    // A chunk header past the song gives a track that ends at once.
+    FarPtr length_at = far_add(chunk, kHeaderLengthOff);
+    uint32_t length = song_holds(length_at, 4) ? call_be32(c, length_at) : 0;
     sndv::track_ptr(i).set(far_add(chunk, kChunkHeaderBytes));
     chunk = far_add(chunk, static_cast<uint16_t>(length + kChunkHeaderBytes));
     rt_poll_tick(c, image_addr(kMusicCodeSeg, 0x01BE));
@@ -194,6 +197,11 @@ int f_030C_030C(CpuState *c) {
   sndv::seq_now.set(0);
   sndv::seq_track.set(0);
   song_extent_set(song);
+  // A block too short for the header is a song without tracks.
+  if (!song_holds(song, kSongHeaderBytes)) {
+    sndv::track_count.set(0);
+    return sound_retf(c);
+  }
   uint32_t header_length = call_be32(c, far_add(song, kHeaderLengthOff));
   int16_t tracks = static_cast<int16_t>(call_be16(c, far_add(song, kTrackCountOff)));
   sndv::track_count.set(tracks > sndv::kTrackSlots ? static_cast<int16_t>(sndv::kTrackSlots) : tracks);

@@ -112,6 +112,9 @@ inline void fm_note_on(CpuState *c, uint16_t voice, uint16_t note) {
 }
 inline void fm_note_off(CpuState *c, uint16_t voice) { game_call(c, f_1265_04DF, 0x1265, 0x04DF, {voice}); }
 
+// The payload bytes an FM sequencer event of `code` reads.
+uint16_t fm_event_payload_bytes(uint16_t code);
+
 // Takes over the block of `song` when the music interrupt is reading it, so
 // that releasing it frees nothing until the music stops; false, with the
 // block left to the caller, for any other song.

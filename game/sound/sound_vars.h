@@ -50,6 +50,13 @@ constexpr int16_t kVoiceClipBytes[kVoiceClips] = {17423, 14037, 16191, 17515, 17
                                                   5603,  4233,  6855,  7237,  5823,  8131,  8155,  6521,  3533};
 constexpr GuestLoc voice_sizes{kDataSeg, 0x0B3E};
 inline GuestS16 voice_size(int clip) { return GuestS16{voice_sizes.at(static_cast<uint32_t>(clip) * 2)}; }
+// Whether a clip of the table loads into a buffer of `buffer_bytes`: the
+// load reads the signed size as an unsigned 16-bit count, so a negative
+// size asks for up to 65,535 bytes.
+constexpr bool voice_clip_fits(int16_t size, uint16_t buffer_bytes) {
+  uint16_t read_bytes = static_cast<uint16_t>(size);
+  return read_bytes != 0 && read_bytes <= buffer_bytes;
+}
 // Where the data blocks of the clip being started lie.
 constexpr GuestFar voice_clip_ptr{{kFarSeg, 0x2DEC}};
 // The CT-VOICE driver keeps this at FFFFh while a clip plays.

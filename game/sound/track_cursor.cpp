@@ -41,6 +41,8 @@ void song_extent_set(FarPtr song) {
   g_extent.end = song.off + (block != 0 && block < room ? block : room);
 }
 
+bool song_holds(FarPtr p, uint32_t n) { return p.off >= g_extent.begin && p.off + uint64_t(n) <= g_extent.end; }
+
 FarPtr track_read_ptr() {
   FarPtr slot = read_slot();
   return rd_far(slot.seg, slot.off);
@@ -55,6 +57,8 @@ bool track_inside() {
   uint16_t off = track_read_ptr().off;
   return off >= g_extent.begin && off < g_extent.end;
 }
+
+bool track_holds(uint32_t n) { return song_holds(track_read_ptr(), n); }
 
 bool track_has_ended() {
   FarPtr s = status_slot();

@@ -14,10 +14,15 @@
 // block, or to the end of its 64 KB when it is no heap block.
 void song_extent_set(FarPtr song);
 
+// Whether the n bytes from p lie inside the song.
+bool song_holds(FarPtr p, uint32_t n);
+
 FarPtr track_read_ptr();
 // The byte k places past the read pointer; reading moves nothing.
 uint8_t track_peek(uint16_t k = 0);
 bool track_inside();
+// Whether the n bytes from the read pointer lie inside the song.
+bool track_holds(uint32_t n);
 bool track_has_ended();
 // Marks the current track ended (status 2Fh).
 void track_end();

@@ -32,7 +32,7 @@ static_assert(clip_bytes_before(sndv::kVoiceBankFirst, sndv::kVoiceClips) == kBa
 static_assert(kBankBytes <= sysv::kWorkBufferBytes);
 constexpr bool clips_fit_work_buffer() {
   for (int k = 0; k < sndv::kVoiceBankFirst; ++k)
-    if (sndv::kVoiceClipBytes[k] <= 0 || sndv::kVoiceClipBytes[k] > sysv::kWorkBufferBytes) return false;
+    if (!sndv::voice_clip_fits(sndv::kVoiceClipBytes[k], sysv::kWorkBufferBytes)) return false;
   return true;
 }
 static_assert(clips_fit_work_buffer());

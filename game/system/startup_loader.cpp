@@ -2,11 +2,13 @@
 // glyph sets), the Hangul scratch and work buffer, the high-score table,
 // then the sprite directory and the animation links.
 #include <stdexcept>
+#include <string>
 
 #include "game/crt_calls.h"
 #include "game/flow/flow.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
+#include "runtime/crt.h"
 
 namespace {
 
@@ -14,6 +16,8 @@ constexpr uint16_t kSeekEnd = 2;
 constexpr uint16_t kPaletteBytes = 768;
 constexpr uint16_t kSpriteDirRecordBytes = 6;
 constexpr int32_t kSpriteDirBytes = sysv::kSpriteCount * kSpriteDirRecordBytes;
+// The file-search record, kept on an even stack.
+constexpr uint16_t kFindRecordRoom = (kFindDataBytes + 1) & ~1;
 constexpr uint16_t kWorkBufferParas = 4000;
 constexpr uint16_t kBuiltinLevel = 5;
 constexpr int32_t kBuiltinScoreStep = 10000;
@@ -106,22 +110,31 @@ void load_high_scores(CpuState *c) {
   for (int e = 0; e < sysv::kHighScoreCount; ++e) GuestU8{score_name(e).at(sysv::kHighScoreNameBytes - 1)}.set(0);
 }
 
-// The file must hold every sprite's stored bytes before its directory.
-bool sprite_file_consistent(CpuState *c) {
+// The file must hold its directory and, before it, every sprite's stored
+// bytes. A file that does not is there but damaged: the result is the line
+// that says what does not fit, empty for a sound file.
+std::string sprite_file_damage(CpuState *c) {
   uint16_t frame = c->sp;
-  c->sp = static_cast<uint16_t>(c->sp - 44);
+  c->sp = static_cast<uint16_t>(c->sp - kFindRecordRoom);
   FarPtr find{c->sp, c->ss};
   FarPtr name = guest_stack_text(c, "vsprite.pat");
   uint16_t found = crt_findfirst(c, name, 0, find);
-  uint32_t file_bytes = rd32(find.seg, static_cast<uint16_t>(find.off + 26));
+  uint32_t file_bytes = rd32(find.seg, static_cast<uint16_t>(find.off + kFindDataSize));
   c->sp = frame;
-  if (found != 0 || file_bytes < uint32_t(kSpriteDirBytes)) return false;
+  if (found != 0) return "vsprite.pat is damaged: it cannot be looked up";
+  if (file_bytes < uint32_t(kSpriteDirBytes))
+    return "vsprite.pat is damaged: its sprite directory needs " + std::to_string(kSpriteDirBytes) +
+           " bytes, the file has " + std::to_string(file_bytes);
   uint32_t stored = 0;
   for (int id = 0; id < sysv::kSpriteCount; ++id) {
     uint16_t packed = sysv::sprite_packed_size(id);
     stored += packed ? packed : sysv::sprite_pixel_bytes(id);
   }
-  return stored <= file_bytes - uint32_t(kSpriteDirBytes);
+  uint32_t room = file_bytes - uint32_t(kSpriteDirBytes);
+  if (stored > room)
+    return "vsprite.pat is damaged: its directory gives " + std::to_string(stored) + " bytes of sprites, only " +
+           std::to_string(room) + " lie before it";
+  return "";
 }
 
 void load_sprite_directory(CpuState *c) {
@@ -132,7 +145,8 @@ void load_sprite_directory(CpuState *c) {
     rt_poll_tick(c, image_addr(0x116B, 0x0004));
   }
   crt_fclose(c, sysv::data_file.get());
-  if (!sprite_file_consistent(c)) fail(c, "vsprite.pat file not found !!\n");
+  std::string damage = sprite_file_damage(c);
+  if (!damage.empty()) fail(c, damage.c_str());
   game_call(c, f_0000_0000, 0x0000, 0x0000);
 }
 

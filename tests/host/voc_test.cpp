@@ -114,7 +114,8 @@ TEST_F(Voc, BlockVisitsAreBounded) {
 
 TEST_F(Voc, LoopingChainStopsAtTheSizeCap) {
   const uint32_t n = 60000;
-  Decoded d = decode(chain({repeat(0xFFFE), more(Bytes(n, 0x42)), repeat_end(), end()}));
+  // At 1 MHz the cap comes long before the bound on playing time.
+  Decoded d = decode(chain({sound(0xFF, 0, {}), repeat(0xFFFE), more(Bytes(n, 0x42)), repeat_end(), end()}));
   EXPECT_EQ(d.bytes.size(), kVocMaxBytes / n * n);
 }
 

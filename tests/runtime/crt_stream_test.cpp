@@ -308,12 +308,26 @@ TEST_F(CrtStreamTest, EmptyingStreamReplacesTheFileOnlyWhenClosed) {
   EXPECT_EQ(folder.names(), std::set<std::string>{"score.dat"});
 }
 
-TEST_F(CrtStreamTest, FileThatCannotBeReplacedKeepsItsOldContentsAndSaysSo) {
+// A folder in the way of the new file stands for a folder where nothing
+// can be created, for root as for anyone.
+TEST_F(CrtStreamTest, FileThatCannotBeReplacedIsWrittenInPlace) {
   folder.put("score.dat", "old table");
+  std::filesystem::create_directory(folder.game / "score.dat.new");
+  uint32_t fp = 0;
+  std::string err = kit_stderr_of([&] { fp = fopen("score.dat", "wb"); });
+  ASSERT_NE(fp, 0u) << err;
+  kit_poke_str(kBufSeg, 0, "new");
+  EXPECT_EQ(fwrite(fp, 0, 3, 1), 1);
+  EXPECT_EQ(fclose(fp), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(folder.get("score.dat"), "new");
+}
+
+TEST_F(CrtStreamTest, FileThatCannotBeWrittenEitherWaySaysSo) {
+  std::filesystem::create_directory(folder.game / "score.dat");
   std::filesystem::create_directory(folder.game / "score.dat.new");
   std::string err = kit_stderr_of([&] { EXPECT_EQ(fopen("score.dat", "wb"), 0u); });
   EXPECT_NE(err.find("score.dat: cannot be written, the old file is kept"), std::string::npos);
-  EXPECT_EQ(folder.get("score.dat"), "old table");
 }
 
 }  // namespace

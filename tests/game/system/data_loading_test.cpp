@@ -249,7 +249,8 @@ TEST_F(DataLoadingTest, StartupFailuresPrintTheirMessageAndEndWithStatusOne) {
   const StartupFailure cases[] = {
       {"--variant missing-kez.dat", "kez.dat file not found !!\n\n"},
       {"--variant missing-vsprite.pat", "vsprite.pat file not found !!\n\n"},
-      {"--variant truncated-vsprite.pat", "vsprite.pat file not found !!\n\n"},
+      {"--variant truncated-vsprite.pat",
+       "vsprite.pat is damaged: its directory gives 8080482 bytes of sprites, only 255044 lie before it\n"},
   };
   for (const StartupFailure &f : cases) {
     SCOPED_TRACE(f.variant);
