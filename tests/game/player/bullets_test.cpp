@@ -132,6 +132,17 @@ TEST_F(BulletsTest, RemovalComesBeforeTheMoveAndTheHitTests) {
   EXPECT_EQ(top.y().get(), 1);
   EXPECT_TRUE(hit->calls.empty()) << "the bullet beyond the edge lay on the ship";
   EXPECT_EQ(tested.size(), 2u) << "one ship test for each bullet that stayed";
+
+  // The other two bounds, on them and one pixel beyond.
+  ProjectileSlot left = place(4, 5, 0, 100);
+  ProjectileSlot past_left = place(5, 5, -1, 100);
+  ProjectileSlot bottom = place(6, 5, 100, 200);
+  ProjectileSlot below = place(7, 5, 100, 201);
+  update();
+  EXPECT_EQ(left.life().get(), 5);
+  EXPECT_EQ(past_left.life().get(), 0);
+  EXPECT_EQ(bottom.life().get(), 5);
+  EXPECT_EQ(below.life().get(), 0);
 }
 
 TEST_F(BulletsTest, KindOneGainsSixtyAwayFromZeroUntil800) {
