@@ -178,6 +178,17 @@ TEST_F(ItemsTest, ItemsDriftLeftAndGoOnceWhollyOffThePlayfield) {
     update();
     EXPECT_EQ(items[1].type().get(), 0x7A) << y;
   }
+  // Drift first, then the test: -8 and 328 leave the box's edge on a bound.
+  for (int16_t x : {-6, 332}) {
+    put(1, 0x7A, x, 30);
+    update();
+    EXPECT_EQ(items[1].type().get(), kItemFree) << x;
+  }
+  for (int16_t x : {-5, 331}) {
+    put(1, 0x7A, x, 30);
+    update();
+    EXPECT_EQ(items[1].type().get(), 0x7A) << x;
+  }
   EXPECT_TRUE(voice->calls.empty());
 }
 
@@ -191,20 +202,25 @@ TEST_F(ItemsTest, AnItemLeavingThePlayfieldIsNotTestedAgainstTheShip) {
   EXPECT_EQ(player_lives.get(), 0);
 }
 
+// The ship's box spans 84..116 × 92..108; the item's 16 × 16 box is placed
+// before its drift of 3.
 TEST_F(ItemsTest, BoxesThatOnlyTouchCollect) {
-  // The item's left edge x - 8 after the drift against the ship's right edge 116.
-  put(0, 0x79, 128, kShipY);
-  update();
-  EXPECT_EQ(items[0].type().get(), 0x79) << "one pixel apart";
-  put(0, 0x79, 127, kShipY);
-  update();
-  EXPECT_EQ(items[0].type().get(), kItemFree) << "edges on one column";
-  put(1, 0x79, kShipX, kShipY + 16);
-  update();
-  EXPECT_EQ(items[1].type().get(), kItemFree) << "bottom edge on the top edge";
-  put(1, 0x79, kShipX, kShipY + 17);
-  update();
-  EXPECT_EQ(items[1].type().get(), 0x79);
+  struct Case {
+    const char *what;
+    int16_t x, y;
+    bool collected;
+  };
+  const Case cases[] = {
+      {"left edge on the ship's right edge", 127, kShipY, true},   {"one pixel right of it", 128, kShipY, false},
+      {"right edge on the ship's left edge", 79, kShipY, true},    {"one pixel left of it", 78, kShipY, false},
+      {"top edge on the ship's bottom edge", kShipX + 3, 116, true}, {"one pixel below it", kShipX + 3, 117, false},
+      {"bottom edge on the ship's top edge", kShipX + 3, 84, true},  {"one pixel above it", kShipX + 3, 83, false},
+  };
+  for (const Case &k : cases) {
+    put(1, 0x79, k.x, k.y);
+    update();
+    EXPECT_EQ(items[1].type().get(), k.collected ? kItemFree : 0x79) << k.what;
+  }
 }
 
 TEST_F(ItemsTest, EachTypeTakesItsEffectScoresAndSpeaks) {
