@@ -236,16 +236,24 @@ TEST_F(BulletsTest, TheShieldIsWeighedAgainstThePower) {
       {"destroyed", kShieldDestroyed, 1, 0, 0, 1, false},
       {"game over", 0, 1, 0, 0, 1, false},
   };
+  // The bullet as the ship's routines find it: a hit comes before the
+  // removal, the destruction after the shield is taken off.
+  int16_t life_at_call = 0;
+  hit->action = [&](CpuState *) { life_at_call = bullets[0].life().get(); };
+  destroy->action = [&](CpuState *) { life_at_call = bullets[0].life().get(); };
   for (const Case &k : cases) {
     hit->calls.clear();
     destroy->calls.clear();
     player_shield.set(k.shield);
     ProjectileSlot b = place(0, k.power, kShipX, kShipY);
+    life_at_call = -1;
     update();
     EXPECT_EQ(hit->calls.size(), k.hits) << k.what;
     EXPECT_EQ(destroy->calls.size(), k.destroys) << k.what;
     EXPECT_EQ(b.life().get(), k.life_after) << k.what;
     EXPECT_EQ(b.x().get(), k.parked ? kBulletParkedX : kShipX) << k.what;
+    int16_t expect_at_call = k.hits ? k.power : k.destroys ? k.life_after : -1;
+    EXPECT_EQ(life_at_call, expect_at_call) << k.what;
   }
 }
 
