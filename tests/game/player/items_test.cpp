@@ -84,19 +84,23 @@ TEST_F(ItemsTest, DropClassesByMoveWord) {
     uint16_t move;
     int kind;  // -1: the slot stays free
   };
-  const Case cases[] = {{0, -1},   {15, -1},  {31, -1},  {32, 0x7A}, {63, 0x7A},  {64, 0x79},  {95, 0x79},
-                        {96, 0x78}, {127, 0x78}, {128, 0x7B}, {159, 0x7B}, {192, -1}, {255, -1}, {0x8020, -1}};
+  const Case cases[] = {{0, -1},    {15, -1},    {16, -1},    {31, -1},    {32, 0x7A}, {63, 0x7A},
+                        {64, 0x79},  {95, 0x79},  {96, 0x78},  {127, 0x78}, {128, 0x7B}, {159, 0x7B},
+                        {192, -1},   {255, -1},   {0x8020, -1}};
   for (const Case &k : cases) {
     kit_call(0x0D24, 0x0006);
+    items[0].x().set(-1);
+    items[0].y().set(-1);
     enemy(3, k.move, 40, 60);
     uint32_t seed = crt_rand_seed();
     drop(3);
     EXPECT_EQ(crt_rand_seed(), seed) << "no draw for move " << k.move;
     EXPECT_EQ(items[0].type().get(), k.kind < 0 ? kItemFree : k.kind) << "move " << k.move;
-    if (k.kind >= 0) {
-      EXPECT_EQ(items[0].x().get(), 40);
-      EXPECT_EQ(items[0].y().get(), 60);
-    }
+    // From 16 on (signed) the slot takes the position even when the class
+    // leaves it free.
+    bool placed = static_cast<int16_t>(k.move) >= 16;
+    EXPECT_EQ(items[0].x().get(), placed ? 40 : -1) << "move " << k.move;
+    EXPECT_EQ(items[0].y().get(), placed ? 60 : -1) << "move " << k.move;
   }
 }
 
