@@ -235,6 +235,16 @@ TEST_F(ItemsTest, EachTypeTakesItsEffectScoresAndSpeaks) {
   const Case cases[] = {{0x70, 8},  {0x71, 9},  {0x72, 11}, {0x73, 12}, {0x74, 13}, {0x75, 14},
                         {0x76, 10}, {0x77, -1}, {0x78, 16}, {0x79, -1}, {0x7A, 15}, {0x7B, 17}};
   flowv::option_shield.set(9);
+  // The call-out comes after the sound flag, the score and the effect, and
+  // before the slot is freed.
+  struct AtCallOut {
+    uint8_t flag;
+    uint32_t score;
+    uint8_t type;
+  } at_call{};
+  voice->action = [&](CpuState *) {
+    at_call = {flowv::sfx_pickup_flag.get(), flowv::score.get(), items[2].type().get()};
+  };
   for (const Case &k : cases) {
     player_shield.set(2);
     player_lives.set(3);
@@ -255,6 +265,11 @@ TEST_F(ItemsTest, EachTypeTakesItsEffectScoresAndSpeaks) {
     EXPECT_EQ(flowv::sfx_pickup_flag.get(), 1);
     EXPECT_EQ(flowv::score.get(), 0x0001004Du);
     EXPECT_EQ(clips(), k.clip < 0 ? std::vector<uint16_t>{} : std::vector<uint16_t>{static_cast<uint16_t>(k.clip)});
+    if (k.clip >= 0) {
+      EXPECT_EQ(at_call.flag, 1);
+      EXPECT_EQ(at_call.score, 0x0001004Du);
+      EXPECT_EQ(at_call.type, k.kind);
+    }
     bool weapon = k.kind <= 0x71, special = k.kind >= 0x72 && k.kind <= 0x76;
     EXPECT_EQ(weapon_level.get(), weapon ? 5 : 3);
     EXPECT_EQ(weapon_type.get(), weapon ? k.kind : 0x70);
