@@ -206,6 +206,7 @@ TEST_F(SpecialFlightTest, EnemyHits) {
       {"fire ball on 300", kFireBallId, kFireBall, 1, 300, 1, 0, 1200, K, false, true},
       {"cobra on the turret", kCobraId, kCobra, 100, 5, 0x25, 0, 1200, 5, false, false},
       {"fire ball on the turret", kFireBallId, kFireBall, 1, 5, 0x25, 0, 1200, 5, false, false},
+      {"cobra on type A5h, no turret", kCobraId, kCobra, 100, 5, 0xA5, 0, 95, K, false, true},
       {"cobra through an intangible", kCobraId, kCobra, 100, 5, 1, 0x44, 100, 5, false, false},
       {"sweeper on 300", kSweeper, kSweeperSprite, 20, 300, 1, 0, 1200, 280, true, false},
   };
@@ -221,6 +222,8 @@ TEST_F(SpecialFlightTest, EnemyHits) {
     EXPECT_EQ(e.life().get(), k.hp_after) << k.what;
     EXPECT_EQ(e.flash().get(), k.flash ? 1 : 0) << k.what;
     EXPECT_EQ(killed(), k.killed ? std::vector<int>{4} : std::vector<int>{}) << k.what;
+    // A fire ball with its fuse at 0 does not count; the arrow counts down.
+    EXPECT_EQ(plyv::specials[0].aux().get(), k.kind >= kSearching ? aux - 1 : aux) << k.what;
     plyv::specials[0].life().set(0);
   }
   // A cobra through 5, 5 and 30: two kills, then it wounds and stops.
