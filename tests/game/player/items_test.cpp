@@ -225,6 +225,15 @@ TEST_F(ItemsTest, BoxesThatOnlyTouchCollect) {
     update();
     EXPECT_EQ(items[1].type().get(), k.collected ? kItemFree : 0x79) << k.what;
   }
+  // The ship's box is that of the sprite it shows: 12 × 40 while climbing.
+  kit_sprite_size(kShipClimbing, 12, 40);
+  player_sprite.set(kShipClimbing);
+  put(1, 0x79, 121, kShipY);
+  update();
+  EXPECT_EQ(items[1].type().get(), 0x79) << "left edge 110, right of the climbing ship's 106";
+  put(1, 0x79, kShipX + 3, 128);
+  update();
+  EXPECT_EQ(items[1].type().get(), kItemFree) << "top edge 120 on the climbing ship's bottom edge";
 }
 
 TEST_F(ItemsTest, EachTypeTakesItsEffectScoresAndSpeaks) {
