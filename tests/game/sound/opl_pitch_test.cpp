@@ -65,6 +65,7 @@ TEST_F(OplPitch, WorkedNotesAndClamps) {
       {95, 0x3FFF, 12, 0xAF, 0x3E},
       {95, 0x3C00, 1, 0xAD, 0x3E},   // 14/16 above: one below the top, -339
       {0, 0x0000, 12, 0x59, 0x21},   // below the bottom holds at 345, block 0
+      {0, 0x1EC0, 1, 0x59, 0x21},    // -10/256 rounds to q = -1, held at 0 too
   };
   for (const PitchCase &k : cases) {
     SCOPED_TRACE(testing::Message() << k.note << " " << std::hex << k.bend << " " << std::dec << k.range);

@@ -46,7 +46,7 @@ TEST_F(OplVoices, MelodicVoicesAtTheEdgesOfEachMode) {
 }
 
 TEST_F(OplVoices, NotesBelowTwelveKeyTheBottomNote) {
-  for (uint16_t note : {0, 5, 12, 0xFFF0}) {
+  for (uint16_t note : {0, 5, 11, 12, 0xFFF0}) {
     oplkit::call(kNoteOn, {0, note});
     EXPECT_EQ(fm_voice_note[0].get(), 0) << note;
   }
