@@ -80,7 +80,7 @@ TEST_F(OplSlots, TimbreFillsBothSlotsOfAMelodicVoice) {
   std::vector<uint16_t> t(28, 0);
   // Slot A: multiplier from 0105h, feedback 9, FM on, tremolo without
   // vibrato, a decay and a release wider than their nibbles.
-  t[0] = 2, t[1] = 0x0105, t[2] = 9, t[3] = 0x0C, t[4] = 0x3, t[5] = 1, t[6] = 0x1A, t[7] = 0x12, t[8] = 10;
+  t[0] = 2, t[1] = 0x0105, t[2] = 9, t[3] = 0x0C, t[4] = 0x3, t[5] = 1, t[6] = 0x1A, t[7] = 0x42, t[8] = 10;
   t[9] = 1, t[10] = 0, t[11] = 0, t[12] = 1;
   // Slot B: the carrier, vibrato without tremolo, a multiplier past 15, and
   // an FM field unlike the default carrier's.
@@ -88,7 +88,7 @@ TEST_F(OplSlots, TimbreFillsBothSlotsOfAMelodicVoice) {
   t[26] = 7, t[27] = 2;
   put_timbre(t);
   Writes w = oplkit::call(0x022C, {4, 0x0000, kTimbreSeg});
-  EXPECT_EQ(record(7), (std::vector<uint8_t>{2, 5, 9, 0x0C, 3, 1, 0x1A, 0x12, 10, 1, 0, 0, 1, 3}));
+  EXPECT_EQ(record(7), (std::vector<uint8_t>{2, 5, 9, 0x0C, 3, 1, 0x1A, 0x42, 10, 1, 0, 0, 1, 3}));
   EXPECT_EQ(record(10), (std::vector<uint8_t>{0, 0x13, 0, 0, 4, 0, 0, 0, 30, 0, 1, 1, 1, 2}));
   EXPECT_EQ(w, (Writes{{0xBD, 0x00}, {0x08, 0x00}, {0x49, 0x80 | 10}, {0xC4, 0x12}, {0x69, 0xCA}, {0x89, 0x32},
                        {0x29, 0x80 | 0x20 | 5}, {0xE9, 3},
