@@ -93,6 +93,8 @@ TEST_F(EnemyMovesTest, TurnsByTriggerAndByAgePerLane) {
       {"3 lane 4 is the lower half", 3, 4, 40, 300, 112, -4, 0, -4, 3},
       {"4 right of the ship", 4, 0, 100, 300, 12, -3, 0, -3, 0},
       {"4 left of the ship, upper", 4, 0, 100, 30, 12, -3, 0, 0, 3},
+      {"4 level with the ship", 4, 0, 100, 40, 12, -3, 0, -3, 0},
+      {"4 one left of the ship", 4, 0, 100, 39, 12, -3, 0, 0, 3},
       {"4 left of the ship, lower", 4, 5, 100, 30, 137, -3, 0, 0, -3},
       {"4 never past the ship turns at 225", 4, 0, 224, 300, 12, -3, 0, 0, 3},
       {"4 never past the ship, lower, at 225", 4, 5, 224, 300, 137, -3, 0, 0, -3},
