@@ -79,7 +79,7 @@ TEST_F(EnemyCombatTest, FireAgeByLevelAndStageGroup) {
       update();
       bool fires = age % k.period == 10;
       EXPECT_EQ(fire_->calls.size(), fires ? 1u : 0u) << int(k.level) << "/" << int(k.stage) << " age " << age;
-      if (fires) {
+      if (fires && !fire_->calls.empty()) {
         EXPECT_EQ(fire_->calls[0].args[0], 11);
       }
     }
