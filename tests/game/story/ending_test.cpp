@@ -275,6 +275,7 @@ TEST_F(EndingTest, TheStarsAreSetUpFromTheGeneratorInTheWindow) {
 }
 
 TEST_F(EndingTest, TheFighterDriftsThrough108Frames) {
+  uint32_t seed = crt_rand_seed();
   run();
   std::vector<Strings> drift = frames("sprite 34 100,100 @A400", "play 18");
   ASSERT_EQ(drift.size(), 108u);
@@ -288,6 +289,13 @@ TEST_F(EndingTest, TheFighterDriftsThrough108Frames) {
   }
   // 150 star pixels in each frame besides the first drawing.
   EXPECT_GE(pixels.size(), 150u * 109);
+  // The first frame draws star 0 already moved by its speed.
+  RandModel rand{seed};
+  int kind = rand.next() % 7;
+  int x = rand.next() % 321 - 1 - 2 * kind, y = 40 + rand.next() % 121;
+  if (x < 0) x = 319;
+  EXPECT_EQ(pixels[150].x, x);
+  EXPECT_EQ(pixels[150].y, y);
 }
 
 TEST_F(EndingTest, TheRollRisesAndRestsOnTheEnd) {
