@@ -435,6 +435,7 @@ TEST_F(StarUpdateTest, StarsMoveAndWrapToTheRightEdgeOnTheirHomeRow) {
       {{1, 100, 161, 70, -3}, {1, 319, 70, 70, -3}},   // below the window
       {{1, 100, 39, 70, -3}, {1, 319, 70, 70, -3}},    // above it
       {{1, 100, 40, 70, -3}, {1, 97, 40, 70, -3}},
+      {{1, 100, 160, 70, -3}, {1, 97, 160, 70, -3}},   // the window's last row is inside
   };
   const int n = int(sizeof cases / sizeof cases[0]);
   for (int i = 0; i < n; ++i) scenery_kit::set_record(i, cases[i].before);
