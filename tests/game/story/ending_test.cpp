@@ -371,10 +371,19 @@ TEST_F(EndingTest, ATextCutShortEndsTheEnding) {
   }
 }
 
-TEST_F(EndingTest, EscAtAPictureEndsBeforeTheFirstFrame) {
-  key_at("picture 31", 1, kScanEsc);
-  run();
-  EXPECT_EQ(events().back(), "picture 31");
+// Esc down as an animation is set up ends the ending before its first frame.
+TEST_F(EndingTest, EscBeforeAnAnimationEndsBeforeItsFirstFrame) {
+  const struct {
+    const char *key_at, *last;
+  } cases[] = {{"picture 29", "picture 29"}, {"picture 31", "picture 31"}, {"sprite 34 100,100 @A400", "swap"}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.key_at);
+    SetUp();
+    keys.clear();
+    key_at(k.key_at, 1, kScanEsc);
+    run();
+    EXPECT_EQ(events().back(), k.last);
+  }
 }
 
 // The texts' typewriter clears the key state: Esc in the pause before a
