@@ -132,6 +132,17 @@ TEST_F(BulletsTest, RemovalComesBeforeTheMoveAndTheHitTests) {
   EXPECT_EQ(top.y().get(), 1);
   EXPECT_TRUE(hit->calls.empty()) << "the bullet beyond the edge lay on the ship";
   EXPECT_EQ(tested.size(), 2u) << "one ship test for each bullet that stayed";
+
+  // The other two bounds, on them and one pixel beyond.
+  ProjectileSlot left = place(4, 5, 0, 100);
+  ProjectileSlot past_left = place(5, 5, -1, 100);
+  ProjectileSlot bottom = place(6, 5, 100, 200);
+  ProjectileSlot below = place(7, 5, 100, 201);
+  update();
+  EXPECT_EQ(left.life().get(), 5);
+  EXPECT_EQ(past_left.life().get(), 0);
+  EXPECT_EQ(bottom.life().get(), 5);
+  EXPECT_EQ(below.life().get(), 0);
 }
 
 TEST_F(BulletsTest, KindOneGainsSixtyAwayFromZeroUntil800) {
@@ -225,16 +236,24 @@ TEST_F(BulletsTest, TheShieldIsWeighedAgainstThePower) {
       {"destroyed", kShieldDestroyed, 1, 0, 0, 1, false},
       {"game over", 0, 1, 0, 0, 1, false},
   };
+  // The bullet as the ship's routines find it: a hit comes before the
+  // removal, the destruction after the shield is taken off.
+  int16_t life_at_call = 0;
+  hit->action = [&](CpuState *) { life_at_call = bullets[0].life().get(); };
+  destroy->action = [&](CpuState *) { life_at_call = bullets[0].life().get(); };
   for (const Case &k : cases) {
     hit->calls.clear();
     destroy->calls.clear();
     player_shield.set(k.shield);
     ProjectileSlot b = place(0, k.power, kShipX, kShipY);
+    life_at_call = -1;
     update();
     EXPECT_EQ(hit->calls.size(), k.hits) << k.what;
     EXPECT_EQ(destroy->calls.size(), k.destroys) << k.what;
     EXPECT_EQ(b.life().get(), k.life_after) << k.what;
     EXPECT_EQ(b.x().get(), k.parked ? kBulletParkedX : kShipX) << k.what;
+    int16_t expect_at_call = k.hits ? k.power : k.destroys ? k.life_after : -1;
+    EXPECT_EQ(life_at_call, expect_at_call) << k.what;
   }
 }
 

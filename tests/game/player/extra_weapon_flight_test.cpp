@@ -8,6 +8,7 @@ using namespace weapons_kit;
 
 constexpr uint8_t kShadow = 0x72, kCobraId = 0x73, kFireBallId = 0x74, kSearching = 0x75, kSweeper = 0x76;
 constexpr uint8_t kSearchingSprite = 0x94, kSweeperSprite = 0x95;
+constexpr uint16_t kBlankSeg = 0x5000;
 
 // The compass at magnitude 300, direction 0 down, clockwise on the screen.
 constexpr int16_t kCompass[16][2] = {{0, 300},    {-115, 277}, {-212, 212}, {-277, 115}, {-300, 0},  {-277, -115},
@@ -125,6 +126,16 @@ TEST_F(SpecialFlightTest, FirstHomingUpdateStartsFromTheLaunchVelocity) {
   }
 }
 
+// Moved to (212, 20), the missile sees its target 60 right and 60 down:
+// direction 14, so heading 12 turns to 13.
+TEST_F(SpecialFlightTest, TheTargetIsSoughtFromTheMissilesOwnPosition) {
+  special(0, kShadow, 1, kMissile, 200, 20, 1200, 0, 5);
+  enemy(5, 5, 272, 80);
+  update();
+  EXPECT_EQ(plyv::specials[0].dx().get(), 5 * kCompass[13][0]);
+  EXPECT_EQ(plyv::specials[0].dy().get(), 5 * kCompass[13][1]);
+}
+
 TEST_F(SpecialFlightTest, WithoutATargetTheMissileFliesOnUnchanged) {
   plyv::ProjectileSlot m = special(1, kShadow, 1, kMissile, 100, 100, 1200, 600, 100);
   update();
@@ -195,6 +206,7 @@ TEST_F(SpecialFlightTest, EnemyHits) {
       {"fire ball on 300", kFireBallId, kFireBall, 1, 300, 1, 0, 1200, K, false, true},
       {"cobra on the turret", kCobraId, kCobra, 100, 5, 0x25, 0, 1200, 5, false, false},
       {"fire ball on the turret", kFireBallId, kFireBall, 1, 5, 0x25, 0, 1200, 5, false, false},
+      {"cobra on type A5h, no turret", kCobraId, kCobra, 100, 5, 0xA5, 0, 95, K, false, true},
       {"cobra through an intangible", kCobraId, kCobra, 100, 5, 1, 0x44, 100, 5, false, false},
       {"sweeper on 300", kSweeper, kSweeperSprite, 20, 300, 1, 0, 1200, 280, true, false},
   };
@@ -210,6 +222,8 @@ TEST_F(SpecialFlightTest, EnemyHits) {
     EXPECT_EQ(e.life().get(), k.hp_after) << k.what;
     EXPECT_EQ(e.flash().get(), k.flash ? 1 : 0) << k.what;
     EXPECT_EQ(killed(), k.killed ? std::vector<int>{4} : std::vector<int>{}) << k.what;
+    // A fire ball with its fuse at 0 does not count; the arrow counts down.
+    EXPECT_EQ(plyv::specials[0].aux().get(), k.kind >= kSearching ? aux - 1 : aux) << k.what;
     plyv::specials[0].life().set(0);
   }
   // A cobra through 5, 5 and 30: two kills, then it wounds and stops.
@@ -250,6 +264,14 @@ TEST_F(SpecialFlightTest, OnlyCobraFramesCancelBullets) {
   for (int j = 0; j < 4; ++j) EXPECT_EQ(plyv::bullets[j].life().get(), j < 3 ? 4 : 5) << j;
   EXPECT_EQ(life(0), 1200);
   EXPECT_EQ(plyv::specials[0].sprite().get(), 0x8F);
+
+  // Boxes only: a bullet without one opaque pixel is cancelled all the same.
+  for (uint16_t o = 0; o < 36; ++o) wr8(kBlankSeg, o, 0);
+  sysv::sprite_pixels(kBulletSprite).set(FarPtr{0, kBlankSeg});
+  special(0, kCobraId, 100, kCobra, 100, 100);
+  bullet(0, 2, 100, 100);
+  update();
+  EXPECT_EQ(plyv::bullets[0].life().get(), 1);
 }
 
 // A cobra of one point is spent by what it meets first: the enemies come
@@ -298,6 +320,15 @@ TEST_F(SpecialFlightTest, BossWeakPointTakesFiveWhateverThePower) {
   EXPECT_GT(life(1), 0);
   EXPECT_LT(life(1), 1200);
 
+  // Unsigned across: with L = 10 a cobra spanning -2..18 (its left edge
+  // reads as 65534) misses the band 6..22; one spanning 0..20 hits it.
+  for (int16_t x : {8, 10}) {
+    boss(50, 30, 100);
+    special(1, kCobraId, 100, kCobra, x, 100);
+    update();
+    EXPECT_EQ(worldv::boss.life().get(), x == 8 ? 50 : 45) << x;
+  }
+
   flowv::game_phase.set(flowv::kPhasePlay);
   boss(50, 120, 100);
   special(1, kSearching, 20, kSearchingSprite, 105, 100, 0, 0, 50);
@@ -335,6 +366,15 @@ TEST_F(SpecialFlightTest, FireBallLeavingThePlayfieldBurstsThere) {
     EXPECT_EQ(plyv::specials[i].kind().get(), kCobraId) << i;
     EXPECT_EQ(plyv::specials[i].x().get(), 326) << i;
   }
+
+  // A fuse burst at 326: the fragment left in slot 4 is judged by the fire
+  // ball's half width 5 (321 is off the playfield), not its own 10.
+  for (int i = 0; i < 4; ++i) plyv::specials[i].life().set(0);
+  special(4, kFireBallId, 1, kFireBall, 316, 80, 1000, 0, 9);
+  update();
+  EXPECT_EQ(plyv::specials[4].kind().get(), kCobraId);
+  EXPECT_EQ(life(4), 0);
+  EXPECT_EQ(life(0), 100);
 }
 
 // The shots go first, then the specials.

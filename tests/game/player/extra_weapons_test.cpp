@@ -69,6 +69,11 @@ TEST_F(SpecialsTest, ShadowMissilesTakeEveryFreeSlotAndTheLiveEnemiesInOrder) {
 }
 
 TEST_F(SpecialsTest, FireCobraOnePerCallFromTheTop) {
+  // Left-overs of earlier projectiles, which the launch overwrites.
+  for (int i = 0; i < 5; ++i) {
+    plyv::specials[i].dy().set(-77);
+    plyv::specials[i].aux().set(55);
+  }
   for (int call = 0; call < 6; ++call) {
     launch(kCobraId);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(life(i), i >= 4 - call ? 100 : 0) << "call " << call << ", slot " << i;

@@ -84,19 +84,23 @@ TEST_F(ItemsTest, DropClassesByMoveWord) {
     uint16_t move;
     int kind;  // -1: the slot stays free
   };
-  const Case cases[] = {{0, -1},   {15, -1},  {31, -1},  {32, 0x7A}, {63, 0x7A},  {64, 0x79},  {95, 0x79},
-                        {96, 0x78}, {127, 0x78}, {128, 0x7B}, {159, 0x7B}, {192, -1}, {255, -1}, {0x8020, -1}};
+  const Case cases[] = {{0, -1},    {15, -1},    {16, -1},    {31, -1},    {32, 0x7A}, {63, 0x7A},
+                        {64, 0x79},  {95, 0x79},  {96, 0x78},  {127, 0x78}, {128, 0x7B}, {159, 0x7B},
+                        {192, -1},   {255, -1},   {0x8020, -1}};
   for (const Case &k : cases) {
     kit_call(0x0D24, 0x0006);
+    items[0].x().set(-1);
+    items[0].y().set(-1);
     enemy(3, k.move, 40, 60);
     uint32_t seed = crt_rand_seed();
     drop(3);
     EXPECT_EQ(crt_rand_seed(), seed) << "no draw for move " << k.move;
     EXPECT_EQ(items[0].type().get(), k.kind < 0 ? kItemFree : k.kind) << "move " << k.move;
-    if (k.kind >= 0) {
-      EXPECT_EQ(items[0].x().get(), 40);
-      EXPECT_EQ(items[0].y().get(), 60);
-    }
+    // From 16 on (signed) the slot takes the position even when the class
+    // leaves it free.
+    bool placed = static_cast<int16_t>(k.move) >= 16;
+    EXPECT_EQ(items[0].x().get(), placed ? 40 : -1) << "move " << k.move;
+    EXPECT_EQ(items[0].y().get(), placed ? 60 : -1) << "move " << k.move;
   }
 }
 
@@ -178,6 +182,17 @@ TEST_F(ItemsTest, ItemsDriftLeftAndGoOnceWhollyOffThePlayfield) {
     update();
     EXPECT_EQ(items[1].type().get(), 0x7A) << y;
   }
+  // Drift first, then the test: -8 and 328 leave the box's edge on a bound.
+  for (int16_t x : {-6, 332}) {
+    put(1, 0x7A, x, 30);
+    update();
+    EXPECT_EQ(items[1].type().get(), kItemFree) << x;
+  }
+  for (int16_t x : {-5, 331}) {
+    put(1, 0x7A, x, 30);
+    update();
+    EXPECT_EQ(items[1].type().get(), 0x7A) << x;
+  }
   EXPECT_TRUE(voice->calls.empty());
 }
 
@@ -191,20 +206,34 @@ TEST_F(ItemsTest, AnItemLeavingThePlayfieldIsNotTestedAgainstTheShip) {
   EXPECT_EQ(player_lives.get(), 0);
 }
 
+// The ship's box spans 84..116 × 92..108; the item's 16 × 16 box is placed
+// before its drift of 3.
 TEST_F(ItemsTest, BoxesThatOnlyTouchCollect) {
-  // The item's left edge x - 8 after the drift against the ship's right edge 116.
-  put(0, 0x79, 128, kShipY);
+  struct Case {
+    const char *what;
+    int16_t x, y;
+    bool collected;
+  };
+  const Case cases[] = {
+      {"left edge on the ship's right edge", 127, kShipY, true},   {"one pixel right of it", 128, kShipY, false},
+      {"right edge on the ship's left edge", 79, kShipY, true},    {"one pixel left of it", 78, kShipY, false},
+      {"top edge on the ship's bottom edge", kShipX + 3, 116, true}, {"one pixel below it", kShipX + 3, 117, false},
+      {"bottom edge on the ship's top edge", kShipX + 3, 84, true},  {"one pixel above it", kShipX + 3, 83, false},
+  };
+  for (const Case &k : cases) {
+    put(1, 0x79, k.x, k.y);
+    update();
+    EXPECT_EQ(items[1].type().get(), k.collected ? kItemFree : 0x79) << k.what;
+  }
+  // The ship's box is that of the sprite it shows: 12 × 40 while climbing.
+  kit_sprite_size(kShipClimbing, 12, 40);
+  player_sprite.set(kShipClimbing);
+  put(1, 0x79, 121, kShipY);
   update();
-  EXPECT_EQ(items[0].type().get(), 0x79) << "one pixel apart";
-  put(0, 0x79, 127, kShipY);
+  EXPECT_EQ(items[1].type().get(), 0x79) << "left edge 110, right of the climbing ship's 106";
+  put(1, 0x79, kShipX + 3, 128);
   update();
-  EXPECT_EQ(items[0].type().get(), kItemFree) << "edges on one column";
-  put(1, 0x79, kShipX, kShipY + 16);
-  update();
-  EXPECT_EQ(items[1].type().get(), kItemFree) << "bottom edge on the top edge";
-  put(1, 0x79, kShipX, kShipY + 17);
-  update();
-  EXPECT_EQ(items[1].type().get(), 0x79);
+  EXPECT_EQ(items[1].type().get(), kItemFree) << "top edge 120 on the climbing ship's bottom edge";
 }
 
 TEST_F(ItemsTest, EachTypeTakesItsEffectScoresAndSpeaks) {
@@ -215,6 +244,16 @@ TEST_F(ItemsTest, EachTypeTakesItsEffectScoresAndSpeaks) {
   const Case cases[] = {{0x70, 8},  {0x71, 9},  {0x72, 11}, {0x73, 12}, {0x74, 13}, {0x75, 14},
                         {0x76, 10}, {0x77, -1}, {0x78, 16}, {0x79, -1}, {0x7A, 15}, {0x7B, 17}};
   flowv::option_shield.set(9);
+  // The call-out comes after the sound flag, the score and the effect, and
+  // before the slot is freed.
+  struct AtCallOut {
+    uint8_t flag;
+    uint32_t score;
+    uint8_t type;
+  } at_call{};
+  voice->action = [&](CpuState *) {
+    at_call = {flowv::sfx_pickup_flag.get(), flowv::score.get(), items[2].type().get()};
+  };
   for (const Case &k : cases) {
     player_shield.set(2);
     player_lives.set(3);
@@ -235,6 +274,11 @@ TEST_F(ItemsTest, EachTypeTakesItsEffectScoresAndSpeaks) {
     EXPECT_EQ(flowv::sfx_pickup_flag.get(), 1);
     EXPECT_EQ(flowv::score.get(), 0x0001004Du);
     EXPECT_EQ(clips(), k.clip < 0 ? std::vector<uint16_t>{} : std::vector<uint16_t>{static_cast<uint16_t>(k.clip)});
+    if (k.clip >= 0) {
+      EXPECT_EQ(at_call.flag, 1);
+      EXPECT_EQ(at_call.score, 0x0001004Du);
+      EXPECT_EQ(at_call.type, k.kind);
+    }
     bool weapon = k.kind <= 0x71, special = k.kind >= 0x72 && k.kind <= 0x76;
     EXPECT_EQ(weapon_level.get(), weapon ? 5 : 3);
     EXPECT_EQ(weapon_type.get(), weapon ? k.kind : 0x70);
@@ -257,12 +301,12 @@ TEST_F(ItemsTest, TheSmartBombKillsEveryLiveSlotInOrder) {
   EXPECT_EQ(killed, (std::vector<uint16_t>{1, 3, 4, 6, 15}));
 }
 
-TEST_F(ItemsTest, AnExtraLifeStopsAt255) {
+TEST_F(ItemsTest, AnExtraLifeWrapsPast255) {
   player_lives.set(254);
   put(0, 0x7A, kShipX, kShipY);
   put(1, 0x7A, kShipX, kShipY);
   update();
-  EXPECT_EQ(player_lives.get(), 255);
+  EXPECT_EQ(player_lives.get(), 0);
   EXPECT_EQ(clips(), (std::vector<uint16_t>{15, 15}));
 }
 

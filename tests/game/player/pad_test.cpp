@@ -101,6 +101,9 @@ TEST_F(PadTest, EachButtonLandsInItsInputBit) {
 
 TEST_F(PadTest, SelectStepsOncePerPress) {
   attach_pad();
+  // The latch is set before the step and its call-out.
+  std::vector<uint16_t> latch_at_call;
+  voice->action = [&](CpuState *) { latch_at_call.push_back(input_bits.get() & sysv::kInputPadSelect); };
   special_owned(2).set(1);
   special_owned(4).set(1);
   read_pad(0, kSelect);
@@ -117,6 +120,7 @@ TEST_F(PadTest, SelectStepsOncePerPress) {
   read_pad(0, kSelect);
   EXPECT_EQ(special_selected.get(), 0x74) << "wraps round past 76h";
   EXPECT_EQ(clips(), (std::vector<uint16_t>{13, 10, 13}));
+  EXPECT_EQ(latch_at_call, std::vector<uint16_t>(3, sysv::kInputPadSelect));
 }
 
 TEST_F(PadTest, SelectWithNoneOwnedComesBackSilently) {

@@ -109,6 +109,7 @@ TEST_F(ShipTest, SteeringLimitsOvershootAndSprites) {
       {"right", kShipLevel, kInputRight, 100, 100, 110, 100, kShipLevel},
       {"right 4 inside overshoots", kShipLevel, kInputRight, 300, 100, 310, 100, kShipLevel},
       {"right beyond snaps back", kShipLevel, kInputRight, 310, 100, 304, 100, kShipLevel},
+      {"right on the limit", kShipLevel, kInputRight, 304, 100, 304, 100, kShipLevel},
       {"left and right go left", kShipLevel, kInputLeft | kInputRight, 100, 100, 90, 100, kShipLevel},
       {"up climbs", kShipLevel, kInputUp, 100, 100, 100, 93, kShipClimbing},
       {"up 2 inside overshoots", kShipLevel, kInputUp, 100, 10, 100, 3, kShipClimbing},
@@ -138,7 +139,11 @@ TEST_F(ShipTest, SteeringLimitsOvershootAndSprites) {
 
 TEST_F(ShipTest, FireAndSpecialActInEveryFrameTheyAreHeldAfterTheMove) {
   std::vector<int16_t> x_at_fire;
-  fire->action = [&](CpuState *) { x_at_fire.push_back(player_x.get()); };
+  std::vector<uint8_t> sound_at_fire;
+  fire->action = [&](CpuState *) {
+    x_at_fire.push_back(player_x.get());
+    sound_at_fire.push_back(flowv::sfx_shot_flag.get());
+  };
   player_entry_timer.set(0);
   for (int i = 0; i < 3; ++i) {
     flowv::sfx_shot_flag.set(0);
@@ -146,6 +151,7 @@ TEST_F(ShipTest, FireAndSpecialActInEveryFrameTheyAreHeldAfterTheMove) {
     EXPECT_EQ(flowv::sfx_shot_flag.get(), 1) << "frame " << i;
   }
   EXPECT_EQ(x_at_fire, (std::vector<int16_t>{112, 124, 136}));
+  EXPECT_EQ(sound_at_fire, (std::vector<uint8_t>{0, 0, 0})) << "the sound is asked for after the fire";
   EXPECT_TRUE(special->calls.empty());
 
   flowv::sfx_shot_flag.set(0);

@@ -284,6 +284,7 @@ TEST_F(ShotsTest, BossWeakPoint) {
       {"not vulnerable", 105, 100, 0x7F, 0, 50, 0, 0, 1, false, true},
       {"no contact", 105, 100, 0x7F, 1, 50, 0, 0, 0, false, false},
       {"boss dying", 105, 100, 0x7F, 1, 1210, 0, 0, 1, false, true},
+      {"boss at 1200", 105, 100, 0x7F, 1, 1200, 0, 0, 1, false, true},
       {"far and scaled", 105, 100, 0x7F, 1, 50, 4, 2, 1, true, false},
       {"far at full size", 105, 100, 0x7F, 1, 50, 5, 1, 1, true, true},
       {"right edge on the band's end", 117, 100, 0x7F, 1, 50, 0, 0, 1, false, true},
@@ -293,6 +294,9 @@ TEST_F(ShotsTest, BossWeakPoint) {
       {"just inside below", 105, 105, 0x7F, 1, 50, 0, 0, 1, true, true},
       {"above the band", 105, 94, 0x7F, 1, 50, 0, 0, 1, false, true},
   };
+  // The response sees the boss's life already lowered.
+  int16_t life_at_response = 0;
+  boss_hit->action = [&](CpuState *) { life_at_response = worldv::boss.life().get(); };
   for (const Case &k : cases) {
     flowv::game_phase.set(flowv::kPhaseBoss);
     worldv::boss_vulnerable.set(k.vulnerable);
@@ -304,6 +308,9 @@ TEST_F(ShotsTest, BossWeakPoint) {
     update();
     EXPECT_EQ(worldv::boss.life().get(), k.damage ? k.boss_life - 3 : k.boss_life) << k.what;
     EXPECT_EQ(boss_hit->calls.size(), k.damage ? 1u : 0u) << k.what;
+    if (k.damage) {
+      EXPECT_EQ(life_at_response, k.boss_life - 3) << k.what;
+    }
     EXPECT_EQ(flowv::sfx_hit_flag.get(), k.damage ? 1 : 0) << k.what;
     EXPECT_EQ(plyv::shots[0].life().get(), k.explodes ? 1200 : 3) << k.what;
   }
@@ -311,6 +318,12 @@ TEST_F(ShotsTest, BossWeakPoint) {
   // 65534, so a shot spanning 0..20 misses it.
   boss(50, 22, 100);
   shot(0, 3, 0x70, 10, 100);
+  update();
+  EXPECT_EQ(worldv::boss.life().get(), 50);
+  // With L = 10 a shot spanning -2..18 overlaps the band 6..22, but its
+  // left edge reads as 65534, right of the band's end.
+  boss(50, 30, 100);
+  shot(0, 3, 0x70, 8, 100);
   update();
   EXPECT_EQ(worldv::boss.life().get(), 50);
 }

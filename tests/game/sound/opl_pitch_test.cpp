@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/game/sound/opl_kit.h"
@@ -51,6 +52,10 @@ TEST_F(OplPitch, WorkedNotesAndClamps) {
       {48, 0x3FFF, 2, 0x06, 0x2F},   // up 255/256 of two semitones: 774
       {48, 0x0000, 2, 0x67, 0x2E},   // down two semitones: -409 at block 3
       {0, 0x2000, 3, 0x59, 0x21},    // octave 0: 690 halved at block 0
+      {12, 0x2000, 1, 0xB2, 0x22},   // octave 1: 690 at block 0, not halved
+      {18, 0x2000, 1, 0xCF, 0x23},   // 975 at block 0, the last positive entry
+      {19, 0x2000, 1, 0x05, 0x26},   // -507 in its own octave, block 1
+      {11, 0x2000, 1, 0x8B, 0x22},   // -373 in octave 0 is block 0 already
       {48, 0x2001, 12, 0xB2, 0x2E},  // 2001h-201Fh bend nothing
       {48, 0x201F, 12, 0xB2, 0x2E},
       {48, 0x1FFF, 8, 0xB2, 0x2E},   // -1/256 of 8 rounds back to the note
@@ -58,7 +63,9 @@ TEST_F(OplPitch, WorkedNotesAndClamps) {
       {96, 0x2000, 1, 0xAF, 0x3E},   // the top: -337 at block 7
       {115, 0x2000, 1, 0xAF, 0x3E},
       {95, 0x3FFF, 12, 0xAF, 0x3E},
+      {95, 0x3C00, 1, 0xAD, 0x3E},   // 14/16 above: one below the top, -339
       {0, 0x0000, 12, 0x59, 0x21},   // below the bottom holds at 345, block 0
+      {0, 0x1EC0, 1, 0x59, 0x21},    // -10/256 rounds to q = -1, held at 0 too
   };
   for (const PitchCase &k : cases) {
     SCOPED_TRACE(testing::Message() << k.note << " " << std::hex << k.bend << " " << std::dec << k.range);
@@ -74,15 +81,24 @@ TEST_F(OplPitch, KeyOnBitAndVoiceOffsetGoIntoB0) {
   EXPECT_EQ(g_cpu.ax, 0x12);
 }
 
+// The chip's frequency of every written pair lies within the rounding of
+// its F-number from the pitch the arithmetic on words asks for.
 TEST_F(OplPitch, WrittenFnumsAndBlocksStayInTheChipsRange) {
   for (uint16_t note = 0; note < 100; ++note) {
     for (uint16_t bend : {0x0000, 0x1000, 0x2000, 0x2FFF, 0x3FFF}) {
+      SCOPED_TRACE(testing::Message() << note << " " << std::hex << bend);
       Writes w = pitch(0, note, bend, 12);
       ASSERT_EQ(w.size(), 2u);
       int fnum = w[0].value | ((w[1].value & 3) << 8);
       int block = (w[1].value >> 2) & 7;
-      EXPECT_TRUE((fnum >= 345 && fnum <= 1022) || (fnum >= 513 && fnum <= 687)) << note << " " << bend;
-      EXPECT_TRUE(block <= 7);
+      EXPECT_EQ(w[1].value & 0xE0, 0x20);
+      EXPECT_TRUE((fnum >= 690 && fnum <= 1022) || (fnum >= 513 && fnum <= 687) ||
+                  (block == 0 && fnum >= 345 && fnum <= 511));
+      int p = note * 256 + (bend == 0x2000 ? 0 : 12 * ((bend - 0x2000) >> 5));
+      int q = std::min(std::max((p + 8) >> 4, 0), 0x5FF);
+      double want = 261.63 * std::pow(2.0, (q / 16.0 - 48) / 12.0);
+      double got = fnum * 49716.0 / std::pow(2.0, 20 - block);
+      EXPECT_NEAR(got / want, 1.0, 0.0025);
     }
   }
 }

@@ -58,6 +58,38 @@ TEST_F(OplRegisters, DetectionFailsWhereTheStatusPortReadsFF) {
   EXPECT_TRUE(oplkit::take().empty());
 }
 
+// A scripted status port: one byte until timer 1 is started, another after.
+struct ScriptedStatus {
+  static inline uint8_t before, after;
+  static inline bool started;
+  static void write(int reg, int value) {
+    if (reg == 0x04) started = value == 0x21;
+  }
+  static uint8_t status() { return started ? after : before; }
+};
+
+TEST_F(OplRegisters, DetectionWantsNoFlagsBeforeAndTimerOneFlagsAfter) {
+  struct Case {
+    uint8_t before, after;
+    uint16_t found;
+  };
+  const Case cases[] = {
+      {0x00, 0xC0, 1}, {0x1F, 0xDF, 1},  // bits 4-0 are not looked at
+      {0x80, 0xC0, 0}, {0x20, 0xC0, 0},  // a flag already up before the start
+      {0x00, 0xE0, 0}, {0x00, 0x80, 0}, {0x00, 0x40, 0}, {0x00, 0x00, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(k.before) << " " << int(k.after));
+    ScriptedStatus::before = k.before;
+    ScriptedStatus::after = k.after;
+    ScriptedStatus::started = false;
+    g_opl_sink = OplSink{ScriptedStatus::write, ScriptedStatus::status};
+    g_cpu.ax = 0x5555;
+    oplkit::call(0x0C5A);
+    EXPECT_EQ(g_cpu.ax, k.found);
+  }
+}
+
 TEST_F(OplRegisters, DetectionWaitTakesThePollBudget) {
   int polls = 0;
   kit_set_poll([&](CpuState *, uint32_t) { ++polls; });

@@ -131,14 +131,17 @@ void expect_melodic_defaults(const std::array<int, 256> &chip) {
 TEST_F(OplSetup, RhythmOnTunesTheDrumChannelsAndLoadsDrumTimbres) {
   oplkit::set_up();
   fm_voice_keyon[7].set(0x20);  // a melodic note still sounding on voice 7
+  // Bent voices: the switch centres them before it tunes them.
+  fm_bend_range.set(2);
+  fm_voice_bend[7].set(0x0000);
+  fm_voice_bend[8].set(0x3FFF);
   Writes w = oplkit::call(0x00EE, {1});
   // Voice 8 then voice 7, before the timbres; voice 7 stays keyed.
   ASSERT_GE(w.size(), 4u);
-  EXPECT_EQ(w[0].reg, 0xA8);
-  EXPECT_EQ(w[1], (RegWrite{0xB8, 0x06}));  // note 24: 690 at block 1, no key-on
-  EXPECT_EQ(w[2].reg, 0xA7);
-  EXPECT_EQ(w[3].reg, 0xB7);
-  EXPECT_EQ(w[3].value & 0x20, 0x20);
+  EXPECT_EQ(w[0], (RegWrite{0xA8, 0xB2}));  // note 24: 690 at block 1, no key-on
+  EXPECT_EQ(w[1], (RegWrite{0xB8, 0x06}));
+  EXPECT_EQ(w[2], (RegWrite{0xA7, 0x05}));  // note 31: -507 at block 2, keyed
+  EXPECT_EQ(w[3], (RegWrite{0xB7, 0x2A}));
   EXPECT_EQ(w.back(), (RegWrite{0xBD, 0x20}));
   EXPECT_EQ(w.size(), 4u + 135 + 3 * 8 + 3 * 7 + 1);
   EXPECT_EQ(fm_voice_count.get(), 11);
@@ -146,6 +149,7 @@ TEST_F(OplSetup, RhythmOnTunesTheDrumChannelsAndLoadsDrumTimbres) {
   EXPECT_EQ(fm_voice_note[8].get(), 24);
   EXPECT_EQ(fm_voice_note[7].get(), 31);
   EXPECT_EQ(fm_voice_bend[8].get(), 0x2000);
+  EXPECT_EQ(fm_voice_bend[7].get(), 0x2000);
   std::array<int, 256> chip = oplkit::chip();
   for (const DrumSlot &d : kDrums) {
     SCOPED_TRACE(d.off);

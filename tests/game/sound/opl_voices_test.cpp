@@ -31,8 +31,22 @@ TEST_F(OplVoices, MelodicNoteOnAndOff) {
   EXPECT_EQ(fm_voice_note[2].get(), 48);
 }
 
+TEST_F(OplVoices, MelodicVoicesAtTheEdgesOfEachMode) {
+  struct Case {
+    uint16_t rhythm, voice;
+  };
+  for (Case k : {Case{0, 0}, Case{0, 8}, Case{1, 0}, Case{1, 5}}) {
+    SCOPED_TRACE(testing::Message() << "rhythm " << k.rhythm << " voice " << k.voice);
+    oplkit::call(0x00EE, {k.rhythm});
+    uint16_t a0 = uint16_t(0xA0 + k.voice), b0 = uint16_t(0xB0 + k.voice);
+    EXPECT_EQ(oplkit::call(kNoteOn, {k.voice, 60}), (Writes{{a0, 0xB2}, {b0, 0x2E}}));
+    EXPECT_EQ(oplkit::call(kNoteOff, {k.voice}), (Writes{{b0, 0x0E}}));
+    EXPECT_EQ(fm_drum_bits.get(), 0);
+  }
+}
+
 TEST_F(OplVoices, NotesBelowTwelveKeyTheBottomNote) {
-  for (uint16_t note : {0, 5, 12, 0xFFF0}) {
+  for (uint16_t note : {0, 5, 11, 12, 0xFFF0}) {
     oplkit::call(kNoteOn, {0, note});
     EXPECT_EQ(fm_voice_note[0].get(), 0) << note;
   }
@@ -103,6 +117,8 @@ TEST_F(OplVoices, VolumeClampsAndRewritesTheVoicesLevels) {
   EXPECT_EQ(oplkit::call(kVolume, {1, 200}), (Writes{{0x41, 0x4F}, {0x44, 0x00}}));
   EXPECT_EQ(fm_voice_volume[1].get(), 127);
   EXPECT_EQ(oplkit::call(kVolume, {1, 0}), (Writes{{0x41, 0x4F}, {0x44, 0x3F}}));
+  EXPECT_EQ(oplkit::call(kVolume, {1, 0x8000}), (Writes{{0x41, 0x4F}, {0x44, 0x00}}));  // unsigned
+  EXPECT_EQ(fm_voice_volume[1].get(), 127);
   rhythm_on();
   EXPECT_EQ(oplkit::call(kVolume, {10, 64}), (Writes{{0x51, 0x1F}}));
   EXPECT_EQ(oplkit::call(kVolume, {7, 0}), (Writes{{0x54, 0x3F}}));
@@ -111,8 +127,12 @@ TEST_F(OplVoices, VolumeClampsAndRewritesTheVoicesLevels) {
 TEST_F(OplVoices, BendClampsAndRetunesAcceptedVoices) {
   fm_bend_range.set(2);
   oplkit::call(kNoteOn, {0, 60});
-  EXPECT_EQ(oplkit::call(kBend, {0, 0x4000}), (Writes{{0xA0, 0x06}, {0xB0, 0x2F}}));
-  EXPECT_EQ(fm_voice_bend[0].get(), 0x3FFF);
+  for (uint16_t bend : {0x4000, 0x8000, 0xFFFF}) {
+    SCOPED_TRACE(bend);
+    fm_voice_bend[0].set(0x1000);
+    EXPECT_EQ(oplkit::call(kBend, {0, bend}), (Writes{{0xA0, 0x06}, {0xB0, 0x2F}}));
+    EXPECT_EQ(fm_voice_bend[0].get(), 0x3FFF);
+  }
   rhythm_on();
   EXPECT_EQ(oplkit::call(kBend, {6, 0x2000}).size(), 2u);
   for (uint16_t v : {7, 8}) {

@@ -91,6 +91,35 @@ TEST_F(SongChannelTest, FmChannelMessagesByKindAndChannel) {
   }
 }
 
+// The dispatch of a message that reaches a voice is a back-edge: an
+// interrupt may come there, before the driver is called.
+TEST_F(SongChannelTest, FmHandlerPollsBeforeTheDriverCallOnly) {
+  const uint32_t handler = image_addr(kMusicCodeSeg, 0x0A02);
+  kit_set_poll([&](CpuState *, uint32_t at) { calls.push_back(at == handler ? "poll" : "poll elsewhere"); });
+  struct Case {
+    uint8_t status;
+    Bytes data;
+    Strings calls;
+  };
+  const Case cases[] = {
+      {0x8A, {0x45, 0x00}, {"poll", "off 10"}},
+      {0x91, {0x3C, 0x40}, {"poll", "volume 1 64", "on 1 60"}},
+      {0xA2, {0x3C, 0x20}, {"poll", "volume 2 32"}},
+      {0xD3, {0x50}, {"poll", "volume 3 80"}},
+      {0xE4, {0x00, 0x40}, {"poll", "bend 4 8192"}},
+      {0xB0, {0x07, 0x64}, {}},
+      {0xC0, {0x05}, {}},
+      {0x9B, {0x3C, 0x40}, {}},
+      {0xF1, {0x11, 0x22}, {}},
+  };
+  for (const Case &k : cases) {
+    for (int v = 0; v < sndv::kFmVoices; ++v) sndv::fm_channel_velocity(v).set(0);
+    rt_poll_countdown = 1;
+    message(kFm, k.status, k.data);
+    EXPECT_EQ(calls, k.calls) << std::hex << int(k.status);
+  }
+}
+
 TEST_F(SongChannelTest, FmVelocitySetsTheVolumeOnlyWhenItChanges) {
   message(kFm, 0x90, {0x3C, 100});
   message(kFm, 0x90, {0x40, 100});
@@ -177,7 +206,7 @@ TEST_F(SongChannelTest, SpeakerChannelMessages) {
   const Bend bends[] = {
       {0xE1, {0x00, 0x60}, 0, 1, 0x3000}, {0xE1, {0x7F, 0x7F}, 0, 1, 0x3FFF}, {0xE8, {0x00, 0x50}, 0, 8, 0x2800},
       {0xE9, {0x00, 0x60}, 0, 9, 0},      {0xE7, {0x00, 0x60}, 1, 7, 0},      {0xE6, {0x00, 0x60}, 1, 6, 0x3000},
-      {0xEF, {0x7F, 0x7F}, 0, 15, 0},
+      {0xEF, {0x7F, 0x7F}, 0, 15, 0},     {0xE1, {0x00, 0x80}, 0, 1, 0x3FFF}, {0xE2, {0xFF, 0xFF}, 0, 2, 0x3FFF},
   };
   for (const Bend &b : bends) {
     for (int v = 0; v < sndv::kFmMelodicVoices; ++v) sndv::fm_voice_bend[v].set(0);

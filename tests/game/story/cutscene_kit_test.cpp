@@ -110,7 +110,7 @@ TEST_F(CutsceneKitTest, TypewriterKeys) {
     };
     EXPECT_EQ(type(16, 92, "ABCDE"), k.result);
     EXPECT_EQ(positions().size(), k.typed);
-    EXPECT_EQ(skit::count(events(), "pause 200"), k.key_at_pause && !k.during_pause ? k.typed : k.typed);
+    EXPECT_EQ(skit::count(events(), "pause 200"), k.typed);
     EXPECT_EQ(events().size(), 2 * k.typed);
     // The other input bits survive the typewriter's reset.
     EXPECT_EQ(sysv::input_bits.get() & sysv::kInputFire, k.input_before & sysv::kInputFire);
@@ -157,6 +157,7 @@ TEST_F(CutsceneKitTest, TypewriterWrapsAtTheMirroredMargin) {
       {"centred nine characters stay on one line", 124, "123456789", {{0, "124,50"}, {8, "188,50"}}},
       {"x0 160: every character starts a line", 160, "abc", {{0, "160,66"}, {1, "160,82"}, {2, "160,98"}}},
       {"x0 200: every character starts a line", 200, "ab", {{0, "200,66"}, {1, "200,82"}}},
+      {"a margin left of the screen is compared signed", -8, "ab", {{0, "-8,50"}, {1, "0,50"}}},
       {"a space on the wrap starts the next line", 16, std::string(36, 'x') + " y", {{36, "16,66"}, {37, "24,66"}}},
   };
   for (const WrapCase &k : cases) {
@@ -171,13 +172,15 @@ TEST_F(CutsceneKitTest, TypewriterWrapsAtTheMirroredMargin) {
   }
 }
 
+// 7Fh is still a one-byte character; only a byte above it starts a code.
 TEST_F(CutsceneKitTest, TwoByteCharactersAdvanceSixteenAndPauseOnce) {
   EXPECT_EQ(type(16, 92,
                  "\xB0\xA1"
-                 "A\xB0\xA2"),
+                 "A\xB0\xA2\x7F"
+                 "B"),
             0);
   EXPECT_EQ(events(), (Strings{"text 16,92 <B0><A1>", "pause 200", "text 32,92 A", "pause 200", "text 40,92 <B0><A2>",
-                               "pause 200"}));
+                               "pause 200", "text 56,92 \x7F", "pause 200", "text 64,92 B", "pause 200"}));
 }
 
 // --- scene close, scene open, picture scene ---
@@ -214,6 +217,8 @@ TEST_F(CutsceneKitTest, DissolveGrowsTheSamplesOverNineteenFrames) {
   skit::script().on_sprite = [&](CpuState *c) {
     uint16_t off = farg16(c, 2), seg = farg16(c, 3);
     if (skit::sprite_id_at(off, seg) >= 0) return;
+    // Each pass is drawn before its frame is claimed.
+    EXPECT_EQ(sysv::frame_wait.get(), 0);
     EXPECT_EQ(rd16(seg, off), w);
     EXPECT_EQ(rd16(seg, uint16_t(off + 2)), h);
     FarPtr px = rd_far(seg, uint16_t(off + 7));

@@ -275,6 +275,7 @@ TEST_F(EndingTest, TheStarsAreSetUpFromTheGeneratorInTheWindow) {
 }
 
 TEST_F(EndingTest, TheFighterDriftsThrough108Frames) {
+  uint32_t seed = crt_rand_seed();
   run();
   std::vector<Strings> drift = frames("sprite 34 100,100 @A400", "play 18");
   ASSERT_EQ(drift.size(), 108u);
@@ -288,6 +289,13 @@ TEST_F(EndingTest, TheFighterDriftsThrough108Frames) {
   }
   // 150 star pixels in each frame besides the first drawing.
   EXPECT_GE(pixels.size(), 150u * 109);
+  // The first frame draws star 0 already moved by its speed.
+  RandModel rand{seed};
+  int kind = rand.next() % 7;
+  int x = rand.next() % 321 - 1 - 2 * kind, y = 40 + rand.next() % 121;
+  if (x < 0) x = 319;
+  EXPECT_EQ(pixels[150].x, x);
+  EXPECT_EQ(pixels[150].y, y);
 }
 
 TEST_F(EndingTest, TheRollRisesAndRestsOnTheEnd) {
@@ -363,10 +371,19 @@ TEST_F(EndingTest, ATextCutShortEndsTheEnding) {
   }
 }
 
-TEST_F(EndingTest, EscAtAPictureEndsBeforeTheFirstFrame) {
-  key_at("picture 31", 1, kScanEsc);
-  run();
-  EXPECT_EQ(events().back(), "picture 31");
+// Esc down as an animation is set up ends the ending before its first frame.
+TEST_F(EndingTest, EscBeforeAnAnimationEndsBeforeItsFirstFrame) {
+  const struct {
+    const char *key_at, *last;
+  } cases[] = {{"picture 29", "picture 29"}, {"picture 31", "picture 31"}, {"sprite 34 100,100 @A400", "swap"}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.key_at);
+    SetUp();
+    keys.clear();
+    key_at(k.key_at, 1, kScanEsc);
+    run();
+    EXPECT_EQ(events().back(), k.last);
+  }
 }
 
 // The texts' typewriter clears the key state: Esc in the pause before a
@@ -427,6 +444,7 @@ TEST_F(StarUpdateTest, StarsMoveAndWrapToTheRightEdgeOnTheirHomeRow) {
       {{1, 100, 161, 70, -3}, {1, 319, 70, 70, -3}},   // below the window
       {{1, 100, 39, 70, -3}, {1, 319, 70, 70, -3}},    // above it
       {{1, 100, 40, 70, -3}, {1, 97, 40, 70, -3}},
+      {{1, 100, 160, 70, -3}, {1, 97, 160, 70, -3}},   // the window's last row is inside
   };
   const int n = int(sizeof cases / sizeof cases[0]);
   for (int i = 0; i < n; ++i) scenery_kit::set_record(i, cases[i].before);

@@ -25,8 +25,9 @@ struct Size {
   uint16_t w, h;
 };
 
-// Picture B is 200 x 100: explosions start at x 60..260, y 50..150.
-const Size kSizes[] = {{0xCB, 320, 200}, {0xCC, 60, 40}, {0xCD, 200, 100}, {0xCE, 40, 20}, {0xCF, 64, 30}};
+// Picture B is 200 x 100: explosions start at x 60..260, y 50..150. The
+// 60-wide flyer's last frame puts its right edge exactly on column 2.
+const Size kSizes[] = {{0xCB, 320, 200}, {0xCC, 60, 40}, {0xCD, 200, 100}, {0xCE, 60, 20}, {0xCF, 64, 30}};
 
 class InterludeTest : public testing::Test {
  protected:
@@ -146,20 +147,30 @@ struct BoomModel {
 
 TEST_F(InterludeTest, TwoFlyersComeOutOfTheDistanceThroughExplosions) {
   uint32_t seed = crt_rand_seed();
+  // An explosion of the stage's last frame, still live in the top slot.
+  plyv::EffectSlot left_over = worldv::effects[4];
+  left_over.life().set(1);
+  left_over.sprite().set(kBoom + 1);
+  left_over.effect_lifetime().set(1);
+  left_over.x().set(300);
+  left_over.y().set(20);
+  left_over.dx().set(-10);
+  left_over.dy().set(-4);
   kit_call(0x05FC, 0x1691);
   Strings start(events().begin(), events().begin() + 4);
   EXPECT_EQ(start, (Strings{"release all", "load sprites 96 97 98 205 206 207", "swap", "picture 205"}));
 
   // 71 frames shrunk, then whole until the flyer is past the left edge:
-  // 38 for the 64-wide one, 34 for the 40-wide one.
+  // 38 for the 64-wide one, 37 for the 60-wide one.
   std::vector<Strings> f = frames();
-  ASSERT_EQ(f.size(), 109u + 105u);
+  ASSERT_EQ(f.size(), 109u + 108u);
   BoomModel booms{RandModel{seed}, {}};
+  booms.pool[4] = Boom{1, kBoom + 1, 300, 20, 1};
   size_t k = 0;
   for (int flyer : {kFirstFlyer, kLastFlyer}) {
     SCOPED_TRACE(flyer);
     int s = 8;
-    for (int n = 0; n < (flyer == kFirstFlyer ? 109 : 105); ++n, ++k) {
+    for (int n = 0; n < (flyer == kFirstFlyer ? 109 : 108); ++n, ++k) {
       SCOPED_TRACE(n);
       ++s;
       Strings want = {"copy A800>"};
@@ -179,10 +190,11 @@ TEST_F(InterludeTest, TwoFlyersComeOutOfTheDistanceThroughExplosions) {
   RandModel first{seed};
   int y = 50 + first.next() % 101, x = 60 + first.next() % 201;
   EXPECT_EQ(f[0][1], fmt("sprite 96 %d,%d", x - 10, y - 4));
+  EXPECT_EQ(f[0][2], "sprite 97 290,16");
   EXPECT_EQ(f[70][f[70].size() - 3], "shrunk 207 81,100 /2");
   EXPECT_EQ(f[108][f[108].size() - 3], "sprite 207 -31,100");
   EXPECT_EQ(f[109][f[109].size() - 3], "shrunk 206 151,100 /19");
-  EXPECT_EQ(f.back()[f.back().size() - 3], "sprite 206 -19,100");
+  EXPECT_EQ(f.back()[f.back().size() - 3], "sprite 206 -28,100");
   EXPECT_LE(most_live, 3);
   EXPECT_GE(most_live, 2);
   // The last explosions stay in the pool for the next stage start to clear.

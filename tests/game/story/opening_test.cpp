@@ -373,6 +373,9 @@ TEST_F(OpeningTest, SpaceHeldShowsOneFrameOfEachLoop) {
   EXPECT_EQ(skit::count(launch, "mono 167"), 1u);
   EXPECT_EQ(engine_ids(launch), (std::vector<int>{169, 171}));
   EXPECT_EQ(shrunk(launch), (Strings{"shrunk 167 160,100 @A000 /1", "shrunk 171 160,100 @A000 /1"}));
+  // Each of those frames is shown before Space ends its loop; the backdrop
+  // and the settled fighter are shown besides.
+  EXPECT_EQ(skit::count(launch, "show"), 2u + 4u);
   EXPECT_EQ(sysv::clip_y_max.get(), 200);
 }
 

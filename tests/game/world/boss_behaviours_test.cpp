@@ -222,7 +222,7 @@ TEST_F(BossBehaviourTest, CycleMakesPassesAcrossTheScreen) {
   frames(46);  // frames 22..67
   std::vector<Bullet> shots = take_bullets();
   ASSERT_EQ(shots.size(), 23u) << "on the odd counters 23..67";
-  EXPECT_EQ(shots[0], (Bullet{4, 1, 1, 0x58, 273, shots[0].y, 4}));
+  EXPECT_EQ(shots[0], (Bullet{4, 1, 1, 0x58, 273, 146, 4})) << "from the left edge before the move, the row after it";
   EXPECT_EQ(b.state().get(), 1);
   EXPECT_EQ(b.x().get(), 133);
   frame();
@@ -242,6 +242,26 @@ TEST_F(BossBehaviourTest, CycleMakesPassesAcrossTheScreen) {
   frame();
   EXPECT_EQ(b.state().get(), 1);
   EXPECT_TRUE(take_bullets().empty());
+}
+
+// Both turns compare strictly: the left edge on 90 and the right edge on
+// x_max + 30 keep the boss in its state.
+TEST_F(BossBehaviourTest, CycleTurnsOnlyPastItsEdges) {
+  struct Case {
+    uint8_t state;
+    int16_t x;  // after the move
+    uint8_t state_after;
+    int16_t x_after;
+  };
+  const Case cases[] = {
+      {1, 130, 1, 130}, {1, 129, 2, 200}, {2, 310, 2, 310}, {2, 311, 0, 309},
+  };
+  for (const Case &k : cases) {
+    const plyv::BossSlot &b = place(3, k.state, static_cast<int16_t>(k.x + 1), 100, -1, 0);
+    frame();
+    EXPECT_EQ(b.state().get(), k.state_after) << int(k.state) << " at " << k.x;
+    EXPECT_EQ(b.x().get(), k.x_after) << int(k.state) << " at " << k.x;
+  }
 }
 
 // ---- Stage index 4

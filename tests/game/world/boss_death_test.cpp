@@ -14,10 +14,22 @@ class BossDeathTest : public boss_kit::BossTest {
   void SetUp() override {
     BossTest::SetUp();
     sysv::clip_x_min.set(8);
-    song_->action = [this](CpuState *) { log_.push_back("song"); };
+    sndv::music_song.set(1);
+    flowv::clear_speed.set(40);
+    // The song starts last, on the stage-clear song and phase with the boss
+    // already gone; the columns are repaired before it.
+    song_->action = [this](CpuState *) {
+      log_.push_back("song");
+      EXPECT_EQ(sndv::music_song.get(), 2) << "the song number is set before the call";
+      EXPECT_EQ(flowv::game_phase.get(), flowv::kPhaseStageClear);
+      EXPECT_EQ(flowv::clear_speed.get(), 3);
+      EXPECT_EQ(worldv::boss.life().get(), 0);
+      EXPECT_EQ(worldv::boss.state().get(), 0);
+    };
     columns_->action = [this](CpuState *) {
       log_.push_back("columns");
       EXPECT_EQ(worldv::boss.life().get(), 0) << "after the end writes";
+      EXPECT_EQ(sndv::music_song.get(), 2);
     };
   }
   // A boss of the stage killed by a shot at (x, y).

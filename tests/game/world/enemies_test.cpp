@@ -38,13 +38,23 @@ class SpawnerTest : public world_kit::WorldTest {
     fill_enemies(0);
   }
 
-  // Spawns into an otherwise full pool so the slot is always 4.
+  // Spawns into an otherwise full pool so the slot is always 4. The slot
+  // holds a stale enemy, so a field the spawner forgets keeps its old value.
   plyv::EnemySlot spawn_alone(uint16_t type, uint16_t lane, uint16_t move) {
     fill_enemies(1);
     plyv::EnemySlot e = worldv::enemies[4];
     e.life().set(0);
     e.flash().set(1);
     e.dx().set(kUntouchedDx);
+    e.dy().set(0x5555);
+    e.x().set(0x5555);
+    e.y().set(0x5555);
+    e.age().set(0x99);
+    e.lane().set(0x99);
+    e.type().set(0x99);
+    e.sprite().set(0x99);
+    e.fire_pattern().set(0x99);
+    e.move().set(0x9999);
     kit_call(kSeg, 0x11DC, {type, lane, move});
     return e;
   }
@@ -103,6 +113,7 @@ TEST_F(SpawnerTest, StartStateOfEveryMovement) {
       {"5 lane 4 from the bottom", 0x00, 4, 0x05, {}, kShipX, 200, 0, -2, 4, 0, 0x34},
       {"6 lane 3", 0x00, 3, 0x06, {}, 320, 87, -4, 0, 3, 0, 0x34},
       {"7 lane 0", 0x00, 0, 0x07, {}, 320, 12, -3, 2, 0, 0, 0x34},
+      {"7 lane 1", 0x00, 1, 0x07, {}, 320, 37, -3, -2, 1, 0, 0x34},
       {"7 lane 2", 0x00, 2, 0x07, {}, 320, 62, -3, -2, 2, 0, 0x34},
       {"7 lane 7", 0x00, 7, 0x07, {}, 320, 187, -3, -2, 7, 0, 0x34},
       {"8 lane 7", 0x00, 7, 0x08, {}, 320, 187, -3, 0, 7, 0, 0x34},
@@ -141,6 +152,55 @@ TEST_F(SpawnerTest, StartStateOfEveryMovement) {
     EXPECT_EQ(e.dy().get(), k.dy) << k.what;
     EXPECT_EQ(e.lane().get(), k.lane_after) << k.what;
     EXPECT_EQ(e.age().get(), k.age) << k.what;
+  }
+}
+
+// Every row of the type table as the game's data gives it: first sprite,
+// hit points, fire pattern, animation frames.
+TEST_F(SpawnerTest, EachTypeSpawnsWithItsRow) {
+  struct Row {
+    uint8_t sprite;
+    int16_t life;
+    uint8_t pattern, frames;
+  };
+  const Row rows[] = {
+      {0x34, 1, 0, 4},   {0x4B, 2, 1, 2},    {0x4F, 3, 4, 1},    {0x50, 5, 0, 2},    {0x52, 1, 4, 1},
+      {0x53, 1, 1, 1},   {0x54, 1, 0, 1},    {0x55, 1, 0, 1},    {0x56, 2, 1, 1},    {0x27, 2, 6, 2},
+      {0x29, 1, 0, 1},   {0x2A, 2, 1, 1},    {0x2B, 3, 4, 1},    {0x2C, 5, 5, 1},    {0x2D, 3, 4, 1},
+      {0x2E, 1, 0, 2},   {0x30, 1, 0, 1},    {0x31, 1, 0, 1},    {0x32, 2, 1, 2},    {0x38, 2, 1, 2},
+      {0x3A, 1, 0, 1},   {0x3B, 2, 1, 2},    {0x3D, 3, 4, 2},    {0x3F, 5, 0, 1},    {0x40, 1, 4, 1},
+      {0x41, 1, 1, 4},   {0x45, 1, 2, 4},    {0x49, 50, 1, 1},   {0x4A, 50, 1, 1},   {0x07, 200, 3, 2},
+      {0x09, 200, 3, 1}, {0x0A, 200, 3, 1},  {0x0B, 300, 7, 1},  {0x0C, 120, 9, 4},  {0x6D, 3, 10, 2},
+      {0xC5, 60, 10, 1}, {0x6A, 20, 14, 1},  {0x4D, 44, 7, 1},
+  };
+  static_assert(sizeof rows / sizeof rows[0] == worldv::kEnemyTypeCount);
+  for (uint16_t type = 0; type < worldv::kEnemyTypeCount; ++type) {
+    const Row &r = rows[type];
+    // The still-sprite types draw 0 here, so they show their first sprite.
+    bool still = type == 0x23 || type == 0x24;
+    rand_->script(still ? std::initializer_list<uint16_t>{0} : std::initializer_list<uint16_t>{});
+    plyv::EnemySlot e = spawn_alone(type, 0, 0x00);
+    EXPECT_EQ(e.sprite().get(), r.sprite) << type;
+    EXPECT_EQ(e.life().get(), r.life) << type;
+    EXPECT_EQ(e.fire_pattern().get(), r.pattern) << type;
+    EXPECT_EQ(worldv::enemy_frame_count(type), r.frames) << type;
+  }
+}
+
+// The turn columns the movement reads later, as the game's data gives them.
+TEST_F(SpawnerTest, TheTurnTablesHoldTheGamesNumbers) {
+  const int16_t trigger[3][6] = {{222, -4, 0, 40, -4, -3}, {222, -3, 0, 224, 0, 3}, {223, 0, 2, 225, 3, 0}};
+  const int16_t timed[3][9] = {
+      {222, -4, 0, 40, 3, 3, 16, -5, 0}, {222, -3, 2, 32, 0, -2, 20, 3, 3}, {222, -3, 0, 40, 0, 0, 48, 3, 0}};
+  for (int r = 0; r < 3; ++r) {
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(static_cast<int16_t>(rd16(guest_seg(kDataSeg), static_cast<uint16_t>(0x01F0 + 12 * r + 2 * k))),
+                trigger[r][k])
+          << "trigger row " << r << " word " << k;
+    for (int k = 0; k < 9; ++k)
+      EXPECT_EQ(static_cast<int16_t>(rd16(guest_seg(kDataSeg), static_cast<uint16_t>(0x0214 + 18 * r + 2 * k))),
+                timed[r][k])
+          << "timed row " << r << " word " << k;
   }
 }
 

@@ -25,10 +25,15 @@ class EnemyCombatTest : public world_kit::EnemyUpdateTest {
   void SetUp() override {
     EnemyUpdateTest::SetUp();
     collide_ = &kit_intercept(0x0000, 0x2BB0, 7);
+    // A box touches only when it is asked about the moving enemy's own
+    // place: the update holds the slot in SI.
     collide_->action = [this](CpuState *c) {
       c->ax = 0;
+      plyv::EnemySlot e = worldv::enemies[c->si];
+      bool at_enemy = static_cast<int16_t>(farg16(c, 4)) == e.x().get() &&
+                      static_cast<int16_t>(farg16(c, 5)) == e.y().get();
       for (const Touch &t : touching_) {
-        if (farg16(c, 0) == t.a && farg16(c, 1) == t.b && static_cast<int16_t>(farg16(c, 2)) == t.xa &&
+        if (at_enemy && farg16(c, 0) == t.a && farg16(c, 1) == t.b && static_cast<int16_t>(farg16(c, 2)) == t.xa &&
             static_cast<int16_t>(farg16(c, 3)) == t.ya)
           c->ax = 1;
       }
@@ -74,7 +79,7 @@ TEST_F(EnemyCombatTest, FireAgeByLevelAndStageGroup) {
       update();
       bool fires = age % k.period == 10;
       EXPECT_EQ(fire_->calls.size(), fires ? 1u : 0u) << int(k.level) << "/" << int(k.stage) << " age " << age;
-      if (fires) {
+      if (fires && !fire_->calls.empty()) {
         EXPECT_EQ(fire_->calls[0].args[0], 11);
       }
     }
@@ -223,6 +228,17 @@ TEST_F(EnemyCombatTest, PodsCostTenWithoutAFlashAndCountOnce) {
   e = make(1, {.life = 30});
   update();
   EXPECT_EQ(e.life().get(), 30);
+}
+
+// The barrier stands in for the ship only: the pods still strike.
+TEST_F(EnemyCombatTest, PodsStrikeWhileTheBarrierHoldsCharges) {
+  plyv::pods_on.set(1);
+  plyv::barrier.set(3);
+  touching_ = {lower_pod()};
+  plyv::EnemySlot e = make(1, {.life = 30, .x = 150, .y = 90, .dx = -3, .dy = 2});
+  update();
+  EXPECT_EQ(e.life().get(), 20);
+  EXPECT_EQ(plyv::barrier.get(), 3);
 }
 
 TEST_F(EnemyCombatTest, ContactWearsTheTurretDownToFourWithoutKillingIt) {

@@ -89,8 +89,12 @@ TEST_F(EnemyMovesTest, TurnsByTriggerAndByAgePerLane) {
       {"3 keeps its start to age 40", 3, 2, 39, 300, 62, -4, 0, -4, 0},
       {"3 upper turns at 41", 3, 2, 40, 300, 62, -4, 0, -4, -3},
       {"3 lower turns at 41", 3, 5, 40, 300, 137, -4, 0, -4, 3},
+      {"3 lane 3 is the upper half", 3, 3, 40, 300, 87, -4, 0, -4, -3},
+      {"3 lane 4 is the lower half", 3, 4, 40, 300, 112, -4, 0, -4, 3},
       {"4 right of the ship", 4, 0, 100, 300, 12, -3, 0, -3, 0},
       {"4 left of the ship, upper", 4, 0, 100, 30, 12, -3, 0, 0, 3},
+      {"4 level with the ship", 4, 0, 100, 40, 12, -3, 0, -3, 0},
+      {"4 one left of the ship", 4, 0, 100, 39, 12, -3, 0, 0, 3},
       {"4 left of the ship, lower", 4, 5, 100, 30, 137, -3, 0, 0, -3},
       {"4 never past the ship turns at 225", 4, 0, 224, 300, 12, -3, 0, 0, 3},
       {"4 never past the ship, lower, at 225", 4, 5, 224, 300, 137, -3, 0, 0, -3},
@@ -99,11 +103,21 @@ TEST_F(EnemyMovesTest, TurnsByTriggerAndByAgePerLane) {
       {"5 upper crossed the ship row", 5, 1, 3, 40, 101, 0, 2, 3, 0},
       {"5 lower below the ship row", 5, 6, 3, 40, 101, 0, -2, 0, -2},
       {"5 lower crossed the ship row", 5, 6, 3, 40, 99, 0, -2, 3, 0},
+      {"5 lane 3 above the ship row", 5, 3, 3, 40, 99, 0, 2, 0, 2},
+      {"5 lane 3 on the ship row", 5, 3, 3, 40, 100, 0, 2, 0, 2},
+      {"5 lane 3 crossed the ship row", 5, 3, 3, 40, 101, 0, 2, 3, 0},
+      {"5 lane 4 below the ship row", 5, 4, 3, 40, 101, 0, -2, 0, -2},
+      {"5 lane 4 on the ship row", 5, 4, 3, 40, 100, 0, -2, 0, -2},
+      {"5 lane 4 crossed the ship row", 5, 4, 3, 40, 99, 0, -2, 3, 0},
       {"5 at 226 wherever it is", 5, 1, 225, 40, 50, 0, 2, 3, 0},
       {"6 lane 5 keeps to 40", 6, 5, 39, 300, 137, -4, 0, -4, 0},
       {"6 lane 5 from 41", 6, 5, 40, 300, 137, -4, 0, 3, -3},
       {"6 lane 5 to 56", 6, 5, 55, 300, 137, 3, -3, 3, -3},
       {"6 lane 5 from 57", 6, 5, 56, 300, 137, 3, -3, -5, 0},
+      {"6 lane 3 from 41 is upper", 6, 3, 40, 300, 87, -4, 0, 3, 3},
+      {"6 lane 4 from 41 is lower", 6, 4, 40, 300, 112, -4, 0, 3, -3},
+      {"7 lane 3 from 53 is upper", 7, 3, 52, 300, 87, 0, -2, 3, 3},
+      {"7 lane 4 from 53 is lower", 7, 4, 52, 300, 112, 0, 2, 3, -3},
       {"7 lane 2 from 33", 7, 2, 32, 300, 62, -3, -2, 0, -2},
       {"7 lane 2 from 53", 7, 2, 52, 300, 62, 0, -2, 3, 3},
       {"7 lane 0 from 33", 7, 0, 32, 300, 12, -3, 2, 0, -2},
@@ -263,7 +277,12 @@ TEST_F(EnemyMovesTest, ArmsStrikeWhileTheBossIsLevelWithTheShip) {
   update();
   EXPECT_EQ(upper.x().get(), 200);
   EXPECT_EQ(upper.y().get(), 71);
+  upper.x().set(10);
+  update();
+  EXPECT_EQ(upper.lane().get(), 1) << "at the left edge, not past it";
+  EXPECT_EQ(upper.x().get(), 0);
   upper.x().set(5);
+  upper.y().set(71);
   update();
   EXPECT_EQ(upper.lane().get(), 2) << "past the left edge";
   EXPECT_EQ(upper.x().get(), -5);

@@ -324,12 +324,15 @@ TEST_F(SceneryUpdateTest, StarsDriftAgainstTheInputAndReenterOnTheirHomeRow) {
       {"row 201 reenters", up, {0, 100, 200, 7, -1}, {0, 319, 7, 7, -1}},
       {"row -1 reenters", down, {1, 100, 0, 7, -1}, {1, 319, 7, 7, -1}},
   };
-  for (const Case &tc : cases) {
-    SCOPED_TRACE(tc.what);
-    free_all();
-    set_record(5, tc.before);
-    update(1, tc.input);
-    EXPECT_EQ(record(5), tc.after);
+  // Record 2 is the first star after the two big tiles, 49 the last.
+  for (int i : {2, 49}) {
+    for (const Case &tc : cases) {
+      SCOPED_TRACE(tc.what);
+      free_all();
+      set_record(i, tc.before);
+      update(1, tc.input);
+      EXPECT_EQ(record(i), tc.after) << "record " << i;
+    }
   }
 }
 
