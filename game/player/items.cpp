@@ -22,6 +22,7 @@ constexpr uint16_t kSeg = 0x0D24;
 constexpr int16_t kDriftX = 3;
 constexpr uint32_t kPickupScore = 93;
 constexpr uint8_t kFullLevel = 5, kBarrierFull = 10;
+constexpr uint8_t kLivesMax = 0xFF;
 
 constexpr uint8_t kItemStraight = 0x70, kItemSpread = 0x71, kItemSmartBomb = 0x77, kItemPods = 0x78;
 constexpr uint8_t kItemShield = 0x79, kItemLife = 0x7A, kItemBarrier = 0x7B;
@@ -83,8 +84,10 @@ void take_effect(CpuState *c, uint8_t kind) {
     case kItemSmartBomb: smart_bomb(c); break;
     case kItemPods: pods_on.set(1); break;
     case kItemShield: player_shield.set(flowv::option_shield.get()); break;
-    // A byte count: a 256th life wraps to none.
-    case kItemLife: player_lives.set(static_cast<uint8_t>(player_lives.get() + 1)); break;
+    // Counting on past 255 would take every life away.
+    case kItemLife:
+      if (player_lives.get() != kLivesMax) player_lives.set(static_cast<uint8_t>(player_lives.get() + 1));
+      break;
     case kItemBarrier: barrier.set(kBarrierFull); break;
     default:
       if (kind >= kSpecialFirst && kind <= kSpecialLast) {

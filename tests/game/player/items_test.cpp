@@ -301,12 +301,12 @@ TEST_F(ItemsTest, TheSmartBombKillsEveryLiveSlotInOrder) {
   EXPECT_EQ(killed, (std::vector<uint16_t>{1, 3, 4, 6, 15}));
 }
 
-TEST_F(ItemsTest, AnExtraLifeWrapsPast255) {
+TEST_F(ItemsTest, AnExtraLifeStopsAt255) {
   player_lives.set(254);
   put(0, 0x7A, kShipX, kShipY);
   put(1, 0x7A, kShipX, kShipY);
   update();
-  EXPECT_EQ(player_lives.get(), 0);
+  EXPECT_EQ(player_lives.get(), 255);
   EXPECT_EQ(clips(), (std::vector<uint16_t>{15, 15}));
 }
 
