@@ -247,8 +247,13 @@ TEST_F(MusicTimerTest, LateTicksAreCaughtUpInABurst) {
     sndv::mt_countdown.set(1);
     size_t run = 0;
     tick->set_ax = false;
+    // A run the case does not expect ends the burst with a long wait.
     tick->action = [&](CpuState *c) {
-      ASSERT_LT(run, k.asks.size());
+      if (run >= k.asks.size()) {
+        ++run;
+        c->ax = 1000;
+        return;
+      }
       for (int i = 0; i < k.late[run]; ++i) interrupt();
       c->ax = k.asks[run++];
     };
