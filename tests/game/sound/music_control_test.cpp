@@ -142,7 +142,12 @@ TEST_F(MusicControlTest, PlayingAgainStopsTheSongThatPlays) {
   play(4);
   size_t offs = fm_off->calls.size();
   run(10);
+  // The old song is silenced while the sequencer still holds it (its next
+  // event at tick 60h), before the new one is opened.
+  std::vector<uint32_t> now_at_stop;
+  fm_off->action = [&now_at_stop](CpuState *) { now_at_stop.push_back(sndv::seq_now.get()); };
   EXPECT_EQ(play(4), 1);
+  EXPECT_EQ(now_at_stop, std::vector<uint32_t>(sndv::kFmVoices, 0x60));
   EXPECT_EQ(fm_off->calls.size(), offs + sndv::kFmVoices);
   EXPECT_EQ(log, (Strings{"0:90 3C 40", "10:90 3C 40"}));
 }
