@@ -70,6 +70,17 @@ TEST_F(SequencerTest, ALoopingSongStartsOverWithoutAControllerReset) {
   EXPECT_EQ(sndv::music_ended.get(), 0);
 }
 
+// A tempo met late in the song does not carry over into its next round.
+TEST_F(SequencerTest, ARestartGoesBackToTheDefaultTempo) {
+  Bytes track = cat({{0x00, 0x90, 0x3C, 0x40}, {0x0A, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}, {0x0A}, kEnd});
+  // Any flag but 0 loops.
+  play_song(smf(96, {track}), 0x80, 15);
+  ASSERT_EQ(sndv::mt_divisor.get(), 3109);
+  run(10);
+  EXPECT_EQ(log, (Strings{"0:90 3C 40", "20:90 3C 40"}));
+  EXPECT_EQ(sndv::mt_divisor.get(), 6218);
+}
+
 TEST_F(SequencerTest, ARestartBeginsAgainAtTrackZero) {
   // Track 1 ends last, so it is the current track when the song starts over.
   Bytes t0 = cat({{0x00, 0x90, 0x30, 0x40}, {0x00}, kEnd});
@@ -142,7 +153,8 @@ TEST_F(SequencerTest, MetaAndSysexEventsLeaveTheStreamInStep) {
   Bytes track = cat({
       {0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90},
       {0x00, 0x90, 0x3C, 0x40},
-      {0x00, 0xFF, 0x7F, 0x06, 0x00, 0x00, 0x3F, 0x00, 0x03, 0x05},
+      // FM event 0103h: the code's high byte comes first.
+      {0x00, 0xFF, 0x7F, 0x06, 0x00, 0x00, 0x3F, 0x01, 0x03, 0x05},
       {0x00, 0x90, 0x3D, 0x40},
       {0x00, 0xFF, 0x7F, 0x04, 0x41, 0x10, 0x42, 0x12},
       {0x00, 0x90, 0x3E, 0x40},
@@ -151,6 +163,8 @@ TEST_F(SequencerTest, MetaAndSysexEventsLeaveTheStreamInStep) {
       {0x00, 0x03, 0x01, 'x'},
       {0x00, 0x90, 0x3F, 0x40},
       {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7},
+      // An escape goes to the SysEx handler too.
+      {0x00, 0xF7, 0x02, 0x43, 0x12},
       {0x00, 0x90, 0x40, 0x40},
       {0x60},
       kEnd,
@@ -163,10 +177,42 @@ TEST_F(SequencerTest, MetaAndSysexEventsLeaveTheStreamInStep) {
   EXPECT_EQ(skit::pit_divisor(), "3109");
   ASSERT_EQ(fm_event->calls.size(), 1u);
   // The FM event's payload: header 14 bytes, chunk header 8, then 20 bytes in.
-  EXPECT_EQ(fm_event->calls[0].args, (std::vector<uint16_t>{3, static_cast<uint16_t>(14 + 8 + 20), song.seg}));
+  EXPECT_EQ(fm_event->calls[0].args, (std::vector<uint16_t>{0x0103, static_cast<uint16_t>(14 + 8 + 20), song.seg}));
   run(0x60);
   EXPECT_EQ(log.size(), 5u);
   EXPECT_EQ(sndv::music_ended.get(), 1);
+}
+
+// The timer may run the tick as soon as the song plays: its countdown is
+// in place by then.
+// A song over within its first tick still waits one tick, never 0.
+TEST_F(SequencerTest, TheStartSetsTheCountdownBeforeTheSongPlays) {
+  const std::pair<Bytes, uint16_t> cases[] = {
+      {cat({{0x00, 0x90, 0x3C, 0x40}, {0x60}, kEnd}), 0x60},
+      {cat({{0x00, 0x90, 0x3C, 0x40}, {0x00}, kEnd}), 1},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.second);
+    SetUp();
+    load(0, smf(96, {k.first}));
+    install();
+    KitFake &countdown = kit_intercept(0x1337, 0x00C4, 1);
+    int playing_at_countdown = -1;
+    countdown.action = [&playing_at_countdown](CpuState *) { playing_at_countdown = sndv::music_playing.get(); };
+    play(0);
+    ASSERT_EQ(countdown.calls.size(), 1u);
+    EXPECT_EQ(countdown.calls[0].args[0], k.second);
+    EXPECT_EQ(playing_at_countdown, 0);
+  }
+}
+
+TEST_F(SequencerTest, BigEndianNumbersTakeWholeBytes) {
+  kit_poke(0x3000, 0x0010, {0x12, 0x34, 0x56, 0x78});
+  kit_call(0x030C, 0x0154, {0x0010, 0x3000});
+  EXPECT_EQ(g_cpu.dx, 0x1234);
+  EXPECT_EQ(g_cpu.ax, 0x5678);
+  kit_call(0x030C, 0x010B, {0x0011, 0x3000});
+  EXPECT_EQ(g_cpu.ax, 0x3456);
 }
 
 TEST_F(SequencerTest, TheTickDoesNothingWhileNoSongPlays) {
@@ -223,6 +269,10 @@ TEST_F(SequencerTest, MalformedSongsEndWithoutWritingOutsideTheTables) {
        smf(96, {cat({{0x00, 0x90, 0x3C, 0x40}, {0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3D, 0x40}, {0x00}, kEnd}),
                 cat({{0x0A, 0x91, 0x40, 0x40}, {0x00}, kEnd})}),
        0, {"0:90 3C 40", "10:91 40 40"}},
+      // Its first delta runs out of the block, so it ends with its time at 0.
+      {"empty last track beside a live one",
+       smf(96, {cat({{0x00, 0x90, 0x3C, 0x40}, {0x0A, 0x90, 0x3D, 0x40}, {0x00}, kEnd}), {}}), 0,
+       {"0:90 3C 40", "10:90 3D 40"}},
       {"no end of track", smf(96, {{0x00, 0x90, 0x3C, 0x40, 0x05, 0x90, 0x3D, 0x40}}), 0, {"0:90 3C 40", "5:90 3D 40"}},
       {"chunk longer than the block",
        cat({skit::smf_counted(0, 1, 96, {}), {'M', 'T', 'r', 'k', 0x00, 0x00, 0x40, 0x00, 0x00, 0x90, 0x3C, 0x40}}), 0,

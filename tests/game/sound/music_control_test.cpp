@@ -54,10 +54,16 @@ TEST_F(MusicControlTest, PlayResetsTheControllersOnEveryDevice) {
     sndv::music_device.set(device);
     sndv::song_loop(4).set(1);
     install();
+    // The reset reaches the device before the song's first event.
+    std::vector<uint16_t> at_first_event;
+    channel->action = [this, &at_first_event](CpuState *) {
+      if (log.empty()) at_first_event = mpu_bytes();
+      log_channel_event();
+    };
     EXPECT_EQ(play(4), 1);
-    std::vector<uint16_t> bytes = mpu_bytes();
-    ASSERT_GE(bytes.size(), 48u);
-    EXPECT_EQ(std::vector<uint16_t>(bytes.end() - 48, bytes.end()), on_every_channel(0x79));
+    ASSERT_GE(at_first_event.size(), 48u);
+    EXPECT_EQ(std::vector<uint16_t>(at_first_event.end() - 48, at_first_event.end()), on_every_channel(0x79));
+    EXPECT_EQ(mpu_bytes(), at_first_event);
     EXPECT_EQ(log, (Strings{"0:90 3C 40"}));
     EXPECT_EQ(sndv::music_loop.get(), 1);
     EXPECT_EQ(sndv::music_playing.get(), 1);
@@ -86,7 +92,13 @@ TEST_F(MusicControlTest, StopOnTheFmDeviceSilencesEveryVoiceInTurn) {
   play(4);
   for (int v = 0; v < sndv::kFmVoices; ++v) sndv::fm_channel_velocity(v).set(100);
   std::vector<std::string> order;
-  fm_volume->action = [&](CpuState *c) { order.push_back("volume " + std::to_string(farg16(c, 0)) + "," + std::to_string(farg16(c, 1))); };
+  // Before the device is touched, the interrupt no longer plays and the
+  // timer is back at the game's rate.
+  int playing_at_silence = -1, divisor_at_silence = -1;
+  fm_volume->action = [&](CpuState *c) {
+    if (order.empty()) playing_at_silence = sndv::music_playing.get(), divisor_at_silence = sndv::mt_divisor.get();
+    order.push_back("volume " + std::to_string(farg16(c, 0)) + "," + std::to_string(farg16(c, 1)));
+  };
   fm_off->action = [&](CpuState *c) { order.push_back("off " + std::to_string(farg16(c, 0))); };
   kit_call(0x030C, 0x0475);
   std::vector<std::string> expected;
@@ -96,6 +108,8 @@ TEST_F(MusicControlTest, StopOnTheFmDeviceSilencesEveryVoiceInTurn) {
     EXPECT_EQ(sndv::fm_channel_velocity(v).get(), 0);
   }
   EXPECT_EQ(order, expected);
+  EXPECT_EQ(playing_at_silence, 0);
+  EXPECT_EQ(divisor_at_silence, 0x4000);
   EXPECT_EQ(sndv::music_playing.get(), 0);
   EXPECT_EQ(sndv::mt_divisor.get(), 0x4000);
   EXPECT_EQ(g_io.pit_reload[0].load(), 0x4000);
@@ -128,7 +142,12 @@ TEST_F(MusicControlTest, PlayingAgainStopsTheSongThatPlays) {
   play(4);
   size_t offs = fm_off->calls.size();
   run(10);
+  // The old song is silenced while the sequencer still holds it (its next
+  // event at tick 60h), before the new one is opened.
+  std::vector<uint32_t> now_at_stop;
+  fm_off->action = [&now_at_stop](CpuState *) { now_at_stop.push_back(sndv::seq_now.get()); };
   EXPECT_EQ(play(4), 1);
+  EXPECT_EQ(now_at_stop, std::vector<uint32_t>(sndv::kFmVoices, 0x60));
   EXPECT_EQ(fm_off->calls.size(), offs + sndv::kFmVoices);
   EXPECT_EQ(log, (Strings{"0:90 3C 40", "10:90 3C 40"}));
 }

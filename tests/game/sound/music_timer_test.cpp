@@ -93,6 +93,9 @@ TEST_F(MusicTimerTest, RateAndCountdownKeepTheCallersInterruptFlag) {
     EXPECT_EQ(sndv::mt_countdown.get(), -2);
     EXPECT_EQ(g_cpu.ax, 0xFFFE);
     EXPECT_EQ(g_cpu.ifl, flag);
+    // A wait of more than 255 ticks keeps its high byte.
+    kit_call(0x1337, 0x00C4, {0x0180});
+    EXPECT_EQ(sndv::mt_countdown.get(), 0x0180);
   }
   kit_call(0x1337, 0x0030, {0});
   EXPECT_EQ(g_cpu.ifl, 0);
@@ -140,12 +143,19 @@ TEST_F(MusicTimerTest, ClocksAboveOneGameTickAreDropped) {
   install();
   set_rate(6218);
   sndv::mt_countdown.set(100);
+  // The game's handler may take long: the reset comes before it.
+  std::vector<uint16_t> at_chain;
+  clock->action = [&at_chain](CpuState *c) {
+    at_chain.push_back(sndv::mt_chain_acc.get());
+    hkit::bios_iret(c);
+  };
   std::vector<uint16_t> acc;
   for (int i = 0; i < 4; ++i) {
     interrupt();
     acc.push_back(sndv::mt_chain_acc.get());
   }
   EXPECT_EQ(acc, (std::vector<uint16_t>{6218, 12436, 0, 6218}));
+  EXPECT_EQ(at_chain, (std::vector<uint16_t>{0}));
 }
 
 TEST_F(MusicTimerTest, TheTickRunsWhenItsCountdownExpires) {
@@ -225,6 +235,9 @@ TEST_F(MusicTimerTest, LateTicksAreCaughtUpInABurst) {
       {{5, 0}, {5, 2}, 2, 2},
       {{0, 0}, {0, 3}, 2, 3},
       {{4, 1}, {1, 2}, 2, 1},
+      {{1}, {300}, 1, 299},
+      // The lateness is compared unsigned: a wait from 8000h up is long.
+      {{2}, {0x9000}, 1, static_cast<int16_t>(0x8FFE)},
   };
   for (const CatchUpCase &k : cases) {
     SCOPED_TRACE(k.runs * 100 + k.countdown);
@@ -234,8 +247,13 @@ TEST_F(MusicTimerTest, LateTicksAreCaughtUpInABurst) {
     sndv::mt_countdown.set(1);
     size_t run = 0;
     tick->set_ax = false;
+    // A run the case does not expect ends the burst with a long wait.
     tick->action = [&](CpuState *c) {
-      ASSERT_LT(run, k.asks.size());
+      if (run >= k.asks.size()) {
+        ++run;
+        c->ax = 1000;
+        return;
+      }
       for (int i = 0; i < k.late[run]; ++i) interrupt();
       c->ax = k.asks[run++];
     };
@@ -244,6 +262,25 @@ TEST_F(MusicTimerTest, LateTicksAreCaughtUpInABurst) {
     EXPECT_EQ(sndv::mt_countdown.get(), k.countdown);
     EXPECT_EQ(sndv::mt_busy.get(), 0);
   }
+}
+
+// A countdown that comes to 0 again while the tick runs does not enter it
+// twice.
+TEST_F(MusicTimerTest, ACountdownExpiringDuringTheTickWaitsForIt) {
+  install();
+  set_rate(0x4000);
+  sndv::mt_countdown.set(1);
+  tick->set_ax = false;
+  tick->action = [this](CpuState *c) {
+    if (tick->calls.size() == 1) {
+      sndv::mt_countdown.set(1);
+      interrupt();
+    }
+    c->ax = 3;
+  };
+  interrupt();
+  EXPECT_EQ(tick->calls.size(), 1u);
+  EXPECT_EQ(sndv::mt_countdown.get(), 3);
 }
 
 TEST_F(MusicTimerTest, InterruptsDuringTheTickKeepTheGameClockGoing) {

@@ -14,6 +14,7 @@
 #include "game/sound/sound_vars.h"
 #include "game/system/system.h"
 #include "host/audio.h"
+#include "runtime/crt.h"
 #include "runtime/heap.h"
 #include "runtime/ports.h"
 #include "tests/support/demo_folder.h"
@@ -175,7 +176,52 @@ TEST_F(SongBankTest, SetUpPointsTheHandlersAndPreparesEachDevice) {
   }
 }
 
+// The timer's handler dispatches through the pointers from its first tick.
+TEST_F(SongBankTest, TheHandlersAreInPlaceBeforeTheTimerIsInstalled) {
+  const HandlerRow rows[] = {{2, 0x0A02, 0x0D5D, 0x0F69, false, true}, {3, 0x10F3, 0x11B8, 0x1388, true, false}};
+  for (const HandlerRow &r : rows) {
+    SCOPED_TRACE("device " + std::to_string(r.device));
+    start(r.device);
+    KitFake &install = kit_intercept(0x030C, 0x0002, 0);
+    std::vector<uint16_t> seen;
+    install.action = [&seen](CpuState *) {
+      seen = {sndv::channel_handler.get().off, sndv::meta_handler.get().off, sndv::sysex_handler.get().off};
+    };
+    kit_call(0x030C, 0x141C);
+    ASSERT_EQ(install.calls.size(), 1u);
+    EXPECT_EQ(seen, (std::vector<uint16_t>{r.channel, r.meta, r.sysex}));
+  }
+}
+
 // ---- the loader ----
+
+// The stop comes first: the interrupt must not read a block being replaced.
+TEST_F(SongBankTest, TheMusicStopsBeforeAnySongIsReplaced) {
+  KitFake &stop = kit_intercept(0x030C, 0x0475, 0);
+  bool untouched_at_stop = false;
+  stop.action = [&untouched_at_stop](CpuState *) {
+    FarPtr p = sndv::song_block(4).get();
+    untouched_at_stop = p.off == kUntouched.off && p.seg == kUntouched.seg;
+  };
+  want({4});
+  ASSERT_EQ(load(), -1);
+  ASSERT_EQ(stop.calls.size(), 1u);
+  EXPECT_TRUE(untouched_at_stop);
+}
+
+// Sizes from 32,768 up are skipped forward like any other.
+TEST_F(SongBankTest, ALongSongNotRequestedIsSkippedForward) {
+  Bytes demo = folder->get("adlib.dat");
+  std::vector<Bytes> songs = bank_songs(demo, kSongBankXor);
+  songs[0].assign(40000, 0x5A);
+  folder->put("adlib.dat", make_bank(songs, kSongBankXor));
+  start(sndv::kDeviceAdlib);
+  want({1});
+  int status = load();
+  folder->put("adlib.dat", demo);
+  ASSERT_EQ(status, -1);
+  EXPECT_EQ(block(1, songs[1].size()), songs[1]);
+}
 
 TEST_F(SongBankTest, LoadWithNothingRequestedAltersNoPointerAndStopsTheMusic) {
   sndv::music_playing.set(1);
@@ -319,12 +365,17 @@ TEST_F(SongBankTest, ThePlayingSongsBlockOutlivesItsReleaseUntilTheMusicStops) {
   EXPECT_EQ(heap_block_bytes(other.seg), 0u) << "a song not playing is freed at once";
   EXPECT_GT(heap_block_bytes(playing.seg), 0u);
   // Nothing allocated afterwards takes the playing song's memory.
+  constexpr uint32_t kProbeBytes = 256, kProbeParas = kProbeBytes / 16;
   uint32_t lo = playing.seg, hi = lo + (songs[12].size() + 15) / 16;
-  for (uint16_t seg; (seg = heap_alloc_paras(256)) != 0;) EXPECT_TRUE(seg + 16u <= lo || seg >= hi) << std::hex << seg;
+  for (uint16_t seg; (seg = heap_alloc_paras(kProbeBytes)) != 0;)
+    EXPECT_TRUE(seg + kProbeParas <= lo || seg >= hi) << std::hex << seg;
   EXPECT_EQ(kit_peek(playing.seg, 0, songs[12].size()), songs[12]);
   kit_call(0x030C, 0x0475);
   EXPECT_EQ(heap_block_bytes(playing.seg), 0u) << "the stop frees it";
-  kit_call(0x030C, 0x0475);  // a second stop frees nothing twice
+  // The block may belong to someone else by now: a second stop frees nothing.
+  KitFake &ffree = kit_fake(kCrtCodeSeg, crt_entry::kFfree, 2);
+  kit_call(0x030C, 0x0475);
+  EXPECT_TRUE(ffree.calls.empty());
 }
 
 TEST_F(SongBankTest, SongsReleasedWithNoMusicPlayingAreFreedAtOnce) {

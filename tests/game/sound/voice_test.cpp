@@ -259,20 +259,25 @@ struct WrapperCase {
 // Every routine of the driver's doorway: its function number, its
 // registers, and ES, DI and DS as the caller had them afterwards.
 TEST_F(VoiceTest, DriverRoutinesLoadTheirRegisters) {
+  // AX comes in holding a value no routine loads, so a load shows.
+  constexpr uint16_t kCallerAx = 0x7777;
   const WrapperCase cases[] = {
       {0x03DF, {1}, 4, false, 1, 0, 0},
-      {0x03EF, {0x0102, 0x0304}, 5, true, 0, 0, 0},
-      {0x0403, {}, 8, false, 0, 0, 0},
-      {0x040C, {}, 9, false, 0, 0, 0},
+      {0x03DF, {0}, 4, false, 0, 0, 0},
+      {0x03EF, {0x0102, 0x0304}, 5, true, kCallerAx, 0, 0},
+      {0x0403, {}, 8, false, kCallerAx, 0, 0},
+      {0x040C, {}, 9, false, kCallerAx, 0, 0},
       {0x0415, {0x0102, 0x0304, 0x1111, 0x0002, 8000}, 7, true, 8000, 0x1111, 0x0002},
-      {0x0432, {0x0102, 0x0304}, 6, true, 0, 0, 0},
-      {0x0446, {}, 10, false, 0, 0, 0},
-      {0x044F, {}, 11, false, 0, 0, 0},
+      {0x0432, {0x0102, 0x0304}, 6, true, kCallerAx, 0, 0},
+      {0x0446, {}, 10, false, kCallerAx, 0, 0},
+      {0x044F, {}, 11, false, kCallerAx, 0, 0},
       {0x0458, {1}, 12, false, 1, 0, 0},
+      {0x0458, {0}, 12, false, 0, 0, 0},
   };
   for (const WrapperCase &k : cases) {
     SetUp();
-    g_cpu.ax = g_cpu.cx = g_cpu.dx = 0;
+    g_cpu.ax = kCallerAx;
+    g_cpu.cx = g_cpu.dx = 0;
     g_cpu.ds = kCallerDs;
     g_cpu.es = kCallerEs;
     g_cpu.di = kCallerDi;
