@@ -413,6 +413,7 @@ TEST_F(FrameLoopTest, StagesTwoAndFiveDrawTheirRandomNumbersInOrder) {
       {"stage 2, r 70: none", 2, 5, {169}, {}},
       {"stage 5, r 15 in range: spark and emerger", 5, 11, {14, 20, 260}, {"effect 290,180,101", "spawn 36,0,10"}},
       {"stage 5, r 16: spark only", 5, 11, {115, 0, 0}, {"effect 30,160,101"}},
+      {"stage 5, r 49: the last spark", 5, 50, {48, 0, 0}, {"effect 30,160,101"}},
       {"stage 5, r 50: explosion debris", 5, 50, {49, 21 + 5, 261 + 7}, {"effect 37,165,96"}},
       {"stage 5, r 1 out of range", 5, 100, {0, 0, 0}, {"effect 30,160,101"}},
       {"stage 5, r 1 at 10", 5, 10, {0, 0, 0}, {"effect 30,160,101"}},
