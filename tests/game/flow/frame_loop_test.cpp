@@ -21,6 +21,7 @@ class FrameLoopTest : public skit::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     frame = 0;
+    gate_shut = false;
     phases.clear();
     xs.clear();
     randoms.clear();
@@ -44,8 +45,15 @@ class FrameLoopTest : public skit::ScreenTest {
       phases.push_back(flowv::game_phase.get());
       xs.push_back(plyv::player_x.get());
       if (++frame == frames_to_run) sysv::last_scancode.set(kEsc);
+      // Hold the gate so that the frame wait shows in the log where it spins.
+      sysv::frame_wait.set(1);
+      gate_shut = true;
       return std::string("show");
     });
+    each_poll = [this] {
+      if (gate_shut && sysv::frame_wait.get() != 0) log.push_back("frame wait");
+      gate_shut = false;
+    };
     on(0x0A90, 0x1B4E, 0, [this](CpuState *c) {
       c->ax = free_enemies;
       return std::string("free enemies");
@@ -55,7 +63,8 @@ class FrameLoopTest : public skit::ScreenTest {
     on(0x030C, 0x1511, 1, [](CpuState *c) { return "sfx " + words(c, 1); });
     on(0x0000, 0x27FF, 0, [](CpuState *) {
       sndv::music_song.set(static_cast<uint8_t>(flowv::stage_index.get() + 5));
-      return "stage start " + std::to_string(flowv::stage_index.get());
+      return "stage start " + std::to_string(flowv::stage_index.get()) + " in phase " +
+             std::to_string(flowv::game_phase.get());
     });
     on(0x05FC, 0x000A, 0, [](CpuState *) {
       flowv::game_phase.set(flowv::kPhaseBoss);
@@ -127,6 +136,7 @@ class FrameLoopTest : public skit::ScreenTest {
   }
 
   int frame = 0, frames_to_run = 0;
+  bool gate_shut = false;
   uint16_t free_enemies = 0x0F0F;
   std::vector<uint8_t> phases;
   std::vector<int16_t> xs;
@@ -172,7 +182,7 @@ TEST_F(FrameLoopTest, OneFrameOfEveryPhaseRunsInTheLoopsOrder) {
                        k.spawns ? empty_lanes() : Log{},
                        {"retrace", "background", "world"},
                        k.work,
-                       {"show", "swap", "sfx 0", "sfx 1", "sfx 2", "fade out", "stop"}});
+                       {"show", "swap", "sfx 0", "sfx 1", "sfx 2", "frame wait", "fade out", "stop"}});
     EXPECT_EQ(log, want);
     EXPECT_EQ(flowv::sfx_shot_flag.get() | flowv::sfx_hit_flag.get() | flowv::sfx_pickup_flag.get(), 0);
     EXPECT_EQ(flowv::game_phase.get(), flowv::kPhaseLeave);
@@ -252,7 +262,7 @@ TEST_F(FrameLoopTest, GameOverYesContinuesTheStageWithScoreZeroAndNoRemovesThePr
   Log work(std::find(yes.begin(), yes.end(), "world") + 1, std::find(yes.begin(), yes.end(), "show"));
   EXPECT_EQ(work, (Log{"shrunk 111 160,100 A000 x15", "text16 96,70 c3 'Continue? (Y/N)' A000", "player reset",
                        "fade out"}));
-  EXPECT_EQ(lines_of(2, "stage start"), (Log{"stage start 3"}));
+  EXPECT_EQ(lines_of(2, "stage start"), (Log{"stage start 3 in phase 5"}));
   EXPECT_EQ(flowv::score.get(), 0u);
   EXPECT_EQ(lines_of(3, "shrunk"), (Log{"shrunk 111 160,100 A000 x15"})) << "the continue's own frame took one off";
 
@@ -276,7 +286,7 @@ TEST_F(FrameLoopTest, GameOverSongEndLeavesEvenWhenYesComesInTheSameFrame) {
   EXPECT_EQ(phases, (std::vector<uint8_t>{flowv::kPhaseLeave}));
   EXPECT_EQ(flowv::score.get(), 0u);
   EXPECT_EQ(only("player reset").size(), 1u);
-  EXPECT_EQ(Log(log.end() - 4, log.end()), (Log{"show", "swap", "fade out", "stop"}));
+  EXPECT_EQ(Log(log.end() - 5, log.end()), (Log{"show", "swap", "frame wait", "fade out", "stop"}));
   EXPECT_EQ(flowv::screen_state.get(), flowv::kScreenHighScores);
 }
 
@@ -288,7 +298,7 @@ TEST_F(FrameLoopTest, NextStageStartsStageZeroWithScoreZeroAndTheEndingAfterTheS
   EXPECT_EQ(flowv::score.get(), 0u);
   Log fl = frame_log(0);
   EXPECT_EQ(Log(std::find(fl.begin(), fl.end(), "world") + 1, std::find(fl.begin(), fl.end(), "show")),
-            (Log{"stage start 0", "fade in", "play 5"}));
+            (Log{"stage start 0 in phase 5", "fade in", "play 5"}));
   EXPECT_EQ(phases, (std::vector<uint8_t>{flowv::kPhasePlay}));
 
   SetUp();
@@ -313,8 +323,9 @@ TEST_F(FrameLoopTest, WarningWaitsForItsSongThenStartsTheBossSong) {
   };
   run_loop(flowv::kPhaseWarning, 4);
   EXPECT_EQ(only("boss set-up").size(), 1u);
-  EXPECT_EQ(lines_of(2, "play"), (Log{"play 1"}));
-  EXPECT_EQ(lines_of(2, "boss set-up"), (Log{"boss set-up"}));
+  Log fl = frame_log(2);
+  EXPECT_EQ(Log(std::find(fl.begin(), fl.end(), "world") + 2, std::find(fl.begin(), fl.end(), "show")),
+            (Log{"play 1", "boss set-up"}));
   EXPECT_EQ(phases, (std::vector<uint8_t>{9, 9, 2, 2}));
   EXPECT_EQ(lines_of(3, "boss"), (Log{"boss"}));
 }
@@ -402,9 +413,14 @@ TEST_F(FrameLoopTest, StagesTwoAndFiveDrawTheirRandomNumbersInOrder) {
       {"stage 2, r 70: none", 2, 5, {169}, {}},
       {"stage 5, r 15 in range: spark and emerger", 5, 11, {14, 20, 260}, {"effect 290,180,101", "spawn 36,0,10"}},
       {"stage 5, r 16: spark only", 5, 11, {115, 0, 0}, {"effect 30,160,101"}},
+      {"stage 5, r 49: the last spark", 5, 50, {48, 0, 0}, {"effect 30,160,101"}},
       {"stage 5, r 50: explosion debris", 5, 50, {49, 21 + 5, 261 + 7}, {"effect 37,165,96"}},
       {"stage 5, r 1 out of range", 5, 100, {0, 0, 0}, {"effect 30,160,101"}},
+      {"stage 5, r 1 at 10", 5, 10, {0, 0, 0}, {"effect 30,160,101"}},
+      {"stage 5, r 1 at 99", 5, 99, {0, 0, 0}, {"effect 30,160,101", "spawn 36,0,10"}},
+      {"stage 5, r 1 at 120", 5, 120, {0, 0, 0}, {"effect 30,160,101"}},
       {"stage 5, r 1 at 121", 5, 121, {0, 0, 0}, {"effect 30,160,101", "spawn 36,0,10"}},
+      {"stage 5, r 1 at 199", 5, 199, {0, 0, 0}, {"effect 30,160,101", "spawn 36,0,10"}},
       {"stage 5, r 1 at 200", 5, 200, {0, 0, 0}, {"effect 30,160,101"}},
   };
   for (const Case &k : cases) {

@@ -25,7 +25,8 @@ class HighScoresTest : public skit::ScreenTest {
     ScreenTest::SetUp();
     flowv::screen_state.set(flowv::kScreenHighScores);
     flowv::option_level.set(7);
-    sysv::input_bits.set(0);
+    // The key that left the previous screen may still be down.
+    sysv::input_bits.set(sysv::kInputKeyDown);
     table(kTable);
   }
 
@@ -113,7 +114,12 @@ TEST_F(HighScoresTest, ZeroScoreGoesAboveTheFirstZeroRow) {
 
 TEST_F(HighScoresTest, EntryDrawsTheTableOnTheBackgroundPageThenFadesIn) {
   flowv::score.set(0);
-  sndv::music_loop.set(1);
+  // The high-score song's own flag asks for a loop, which the screen overrides.
+  on(0x030C, 0x002C, 0, [this](CpuState *) {
+    sndv::music_playing.set(song_starts);
+    sndv::music_loop.set(1);
+    return "play " + std::to_string(sndv::music_song.get());
+  });
   type({kSpace});
   run(0x119F);
   EXPECT_EQ(Log(log.begin(), log.begin() + 15),

@@ -72,6 +72,15 @@ TEST_F(MenuTest, EveryArrowTogglesTheCursor) {
   }
 }
 
+TEST_F(MenuTest, AKeyThatComesDuringTheShowMovesTheCursorAfterTheNextFramesDraw) {
+  key_at_show = kDown;
+  at_poll(3, [] { press(kEnter); });
+  run(0x0E9D);
+  std::vector<int> rows = cursor_rows();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(std::vector<int>(rows.begin(), rows.begin() + 3), (std::vector<int>{77, 77, 97}));
+}
+
 TEST_F(MenuTest, IdleFramesReturnToTheTitle) {
   run(0x0E9D);
   EXPECT_EQ(flowv::screen_state.get(), flowv::kScreenTitle);
@@ -111,13 +120,16 @@ TEST_F(MenuTest, StartSetsUpANewGame) {
     flowv::stage_index.set(3);
     flowv::continues_left.set(0);
     flowv::game_phase.set(8);
+    on(0x0D24, 0x0006, 0, [](CpuState *) {
+      return "items clear in phase " + std::to_string(flowv::game_phase.get());
+    });
     at_poll(3, [key] { press(key); });
     run(0x0E9D);
     EXPECT_EQ(flowv::screen_state.get(), flowv::kScreenPlay);
     EXPECT_EQ(flowv::stage_index.get(), 0xFF);
     EXPECT_EQ(flowv::continues_left.get(), 3);
     EXPECT_EQ(flowv::game_phase.get(), 5);
-    EXPECT_EQ(Log(log.end() - 3, log.end()), (Log{"player reset", "items clear", "fade out"}));
+    EXPECT_EQ(Log(log.end() - 3, log.end()), (Log{"player reset", "items clear in phase 8", "fade out"}));
   }
 }
 

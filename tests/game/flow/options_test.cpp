@@ -75,6 +75,12 @@ class OptionsTest : public skit::ScreenTest {
 };
 
 TEST_F(OptionsTest, EntryLoadsTheSongsAndDrawsEachPass) {
+  // The first pass is on show before the palette comes up.
+  on(0x04A4, 0x0CCA, 1, [this](CpuState *c) {
+    bool shown = !passes.empty() ||
+                 std::any_of(log.begin(), log.end(), [](const std::string &l) { return l.rfind("show", 0) == 0; });
+    return std::string(farg16(c, 0) ? "fade out" : shown ? "fade in" : "fade in unshown");
+  });
   sndv::music_loop.set(1);
   at_poll(2, [] { press(kEsc); });
   run(0x0367);
@@ -125,14 +131,20 @@ TEST_F(OptionsTest, LevelAndShieldStepThroughTheirThreeSettings) {
 }
 
 TEST_F(OptionsTest, MusicTestEntryWrapsAndOnlyEnterPlays) {
-  std::vector<Shown> s = after_keys({kDown, kDown, kRight, kRight, kLeft, kLeft, kLeft});
-  const char *want[] = {"Music Off", "Music Off", "Warning", "Boss", "Warning", "Music Off", "Top Member"};
+  std::vector<Shown> s = after_keys({kDown, kDown, kRight, kRight, kLeft, kLeft, kLeft, kRight});
+  const char *want[] = {"Music Off", "Music Off", "Warning", "Boss", "Warning", "Music Off", "Top Member", "Music Off"};
   for (size_t k = 0; k < s.size(); ++k) EXPECT_EQ(s[k].song, want[k]) << k;
   EXPECT_EQ(only("play").size(), 0u);
   EXPECT_EQ(log.back(), "fade out");
 }
 
 TEST_F(OptionsTest, EnterPlaysTheEntryButDoesNotRestartItsOwnSong) {
+  // The boss song's own flag makes it loop; Music Off has to clear that.
+  on(0x030C, 0x002C, 0, [](CpuState *) {
+    sndv::music_playing.set(1);
+    sndv::music_loop.set(sndv::music_song.get() == 1 ? 1 : 0);
+    return "play " + std::to_string(sndv::music_song.get());
+  });
   at_poll(2, [] { press(kDown); });
   at_poll(3, [] { press(kDown); });
   at_poll(4, [] { press(kRight); });  // Warning

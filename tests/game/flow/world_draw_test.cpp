@@ -250,7 +250,7 @@ TEST_F(WorldDrawTest, ShipBarrierAndPodsFollowShieldBarrierAndFlyIn) {
   barrier_then_ship.insert(barrier_then_ship.begin(), "sprite 151 50,100 A400 m0");
   const Case cases[] = {
       {"no life: nothing, hit bit kept", 0, 0x82, 100, 40, {}, 0x82},
-      {"falling apart still drawn", 1203, 0x02, 0, 40, barrier_then_ship, 0x02},
+      {"falling apart still drawn, one charge", 1203, 0x01, 0, 40, barrier_then_ship, 0x01},
       {"hit bit with no charges: no barrier", 5, 0x80, 0, 40, ship(0), 0x00},
       {"hit ship in colour 1", 5, 0, 100, 40, ship(100), 0x00},
       {"fly-in even frame blinks", 5, 0, 0, 28, ship(100), 0x00},
