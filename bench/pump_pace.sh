@@ -22,7 +22,7 @@ if [ $# -eq 0 ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-wall_limit=300
+wall_limit=${PACE_WALL_LIMIT:-300}  # a run that crawls is cut here
 
 # run NAME SECONDS KEYS [SCORE_BYTES]: a headless run on a fresh copy of the
 # demo data; prints its wall seconds and the emulated second it reached.
@@ -79,32 +79,50 @@ play_keys=$(join <"$root/tests/e2e/playthrough.keys")
 read -r w reached <<<"$(run playthrough 1096 "$play_keys")"
 awk -v w="$w" -v r="$reached" 'BEGIN { printf "%-12s emulated %5d s in %6.2f s wall: %7.1fx real time\n", "playthrough", r, w, r / w }'
 
-# Window: the opening, title, menu, options and the start of stage 1.
+# Window: the opening, the title, START and the start of stage 1, firing.
+# A window run keeps the host's time, so its keys leave room for a slow
+# start. SDL's software renderer draws into the window's own framebuffer:
+# without SDL_FRAMEBUFFER_ACCELERATION=0 SDL would put that framebuffer on
+# an OpenGL texture, which under Xvfb is Mesa's software rasteriser, a cost
+# of the test set-up rather than of the game (it is printed as well).
 if ! command -v xvfb-run >/dev/null; then
   echo "window: xvfb-run not installed"
   exit 0
 fi
-game="$work/window"
-rm -rf "$game" && cp -r "$dir/demo-data" "$game"
-trace="$work/window.trace"
-KEZ_RATE_LOG=1 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=no-such-driver \
-  /usr/bin/time -f "%U %S %e" -o "$work/window.time" timeout 120 xvfb-run -a -s "-screen 0 640x480x24" \
-  "$dir/kez-torvin" --no-launcher --scale 1 --game "$game" --args " a v" --seconds 60 --keys "$play_keys" \
-  --trace-calls "$trace" 2>"$work/window.log" >/dev/null || true
-read -r user sys wall <"$work/window.time"
-awk -v u="$user" -v s="$sys" -v w="$wall" \
-  'BEGIN { printf "window       CPU %.2f s in %.2f s wall: %.1f%% of a core\n", u + s, w, 100 * (u + s) / w }'
-# Timer interrupts: the seconds whose programmed rate held all through.
-awk '/^\[ *[0-9]+s\] PIT/ {
-       hz = $3 + 0; got = $7; sub("/s,", "", got)
-       if (hz == last) { want += hz; seen += got }
-       last = hz
-     }
-     END { if (want) printf "window       timer IRQs %.0f seen, %.0f programmed: %+.2f%%\n", seen, want, 100 * (seen - want) / want }' \
-  "$work/window.log"
-# Game frames: one background drawing per frame of play, at the game's
-# 72.8 Hz clock divided by its four ticks a frame.
-awk -v from=42 -v to=58 '$2 == "04A4:0104" && $1 >= from && $1 < to { n++ }
-     END { want = 1193182 / 16384 / 4
-           printf "window       game frames %.2f/s seen (s %d-%d), %.2f/s programmed: %+.2f%%\n", n / (to - from), from, to, want, 100 * (n / (to - from) - want) / want }' \
-  "$trace"
+window_keys="15:ESC,19:SHIFT,23.5:ENTER,25.5:ENTER$(awk 'BEGIN { for (t = 34; t <= 60; t += 0.25) printf ",%.2f:FIRE", t }')"
+
+# window NAME [ENV...]: a 60 s window run; prints its CPU share and rates.
+window() {
+  local name=$1
+  shift
+  local game="$work/$name" trace="$work/$name.trace"
+  rm -rf "$game" && cp -r "$dir/demo-data" "$game"
+  # The game's process alone is timed, not the X server.
+  env "$@" KEZ_RATE_LOG=1 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=no-such-driver timeout 120 \
+    xvfb-run -a -s "-screen 0 640x480x24" /usr/bin/time -f "%U %S %e" -o "$work/$name.time" \
+    "$dir/kez-torvin" --no-launcher --scale 1 --game "$game" --args " a v" --seconds 60 --keys "$window_keys" \
+    --trace-calls "$trace" 2>"$work/$name.log" >/dev/null || true
+  read -r user sys wall <"$work/$name.time"
+  awk -v n="$name" -v u="$user" -v s="$sys" -v w="$wall" \
+    'BEGIN { printf "%-12s CPU %.2f s in %.2f s wall: %.1f%% of a core\n", n, u + s, w, 100 * (u + s) / w }'
+  # Timer interrupts: the seconds whose programmed rate held all through.
+  awk -v n="$name" 'match($0, /PIT [0-9.]+ Hz, IRQ0 delivered [0-9]+/) {
+         split(substr($0, RSTART, RLENGTH), f, " ")
+         hz = f[2] + 0; got = f[6] + 0
+         if (hz == last) { want += hz; seen += got }
+         last = hz
+       }
+       END { if (want) printf "%-12s timer IRQs %.0f seen, %.0f programmed: %+.2f%%\n", n, seen, want, 100 * (seen - want) / want }' \
+    "$work/$name.log"
+  # Game frames: one background drawing per frame of play, at the game's
+  # 72.8 Hz clock divided by its four ticks a frame; counted from eight
+  # seconds after the stage starts.
+  awk -v n="$name" '$2 == "0000:27FF" && !from { from = int($1) + 8 }
+       from && $2 == "04A4:0104" && $1 >= from && $1 < 59 { k++ }
+       END { want = 1193182 / 16384 / 4
+             if (!from) { printf "%-12s no stage started\n", n; exit }
+             printf "%-12s game frames %.2f/s seen (%d-59 s), %.2f/s programmed: %+.2f%%\n", n, k / (59 - from), from, want, 100 * (k / (59 - from) - want) / want }' \
+    "$trace"
+}
+window window SDL_FRAMEBUFFER_ACCELERATION=0
+window window_gl SDL_FRAMEBUFFER_ACCELERATION=1
