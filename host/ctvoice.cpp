@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/poll.h"
 #include "runtime/memory.h"
 #include "runtime/registry.h"
 
@@ -37,6 +38,7 @@ void set_status(uint16_t value) {
 void ctvoice_output(CpuState *c) {
   VoiceClip clip = voc_decode(c->es, c->di);
   if (clip.length) {
+    pump_mix_to_now();
     audio_voice_play(clip.data, clip.length, clip.rate_hz);
     ctvoice.playing = true;
     set_status(kStatusPlaying);

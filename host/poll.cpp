@@ -298,6 +298,10 @@ void poll(CpuState *c, uint32_t at) {
   g_pump.last_mem_writes = g_mem_writes;
 }
 
+void pump_mix_to_now() {
+  if (!headless()) render_audio(platform_now_us());
+}
+
 void deliver(CpuState *c, int irq) {
   uint16_t vec = static_cast<uint16_t>((8 + irq) * 4);
   uint16_t off = rd16(0, vec);

@@ -109,6 +109,11 @@ uint64_t seconds_to_us(double s);
 // The time a PC of the time took to write this many guest bytes.
 uint64_t work_us(uint32_t writes);
 void poll(CpuState *c, uint32_t at);
+// A window run without an audio device mixes at its polls, up to the
+// present; a clip posted between two polls would otherwise be mixed from the
+// earlier one and end before its length had passed. Headless runs keep
+// their mixing at the polls, where their virtual clock moves.
+void pump_mix_to_now();
 void deliver(CpuState *c, int irq);
 void status_read(VgaState *v);
 int bios_int08(CpuState *c);

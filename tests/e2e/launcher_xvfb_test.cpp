@@ -2,9 +2,15 @@
 // the launcher window, whose heading a screenshot of the display shows.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/screen.h"
@@ -104,67 +110,113 @@ bool has_program(const char *name) {
 
 // Starts the program under xvfb-run in `dir` with HOME there too, once the
 // server answers (on a busy machine it can lag behind xvfb-run, and the
-// program would then find no display), waits for its window, dumps the
-// display to shot.xwd and ends the program.
-int screenshot_launcher(const std::string &dir) {
+// program would then find no display), and dumps the display to shot.xwd
+// over and over, each dump whole before it takes that name, until the file
+// `stop` appears or its own bound runs out; then ends the program. Returns
+// the pid of the shell that runs it all.
+pid_t start_launcher(const std::string &dir) {
   const std::string script =
       "n=0; until xwininfo -root >/dev/null 2>&1; do "
       "n=$((n+1)); [ $n -ge 200 ] && break; sleep 0.1; done; "
-      "\"$0\" & pid=$!; n=0; "
-      "until xwininfo -root -tree | grep -q '\"kez-torvin\"'; do "
-      "n=$((n+1)); [ $n -ge 200 ] && break; sleep 0.1; done; "
-      "sleep 3; xwd -root -silent >shot.xwd; kill $pid; wait $pid; exit 0";
-  std::string cmd = "cd " + quote(dir) + " && env -u SDL_VIDEODRIVER HOME=" + quote(dir + "/home") +
-                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 60 xvfb-run -a -s " +
+      "\"$0\" & pid=$!; end=$(($(date +%s) + 75)); "
+      "while [ ! -e stop ] && [ $(date +%s) -lt $end ]; do "
+      "xwd -root -silent >shot.part && mv shot.part shot.xwd; sleep 0.25; done; "
+      "kill $pid; wait $pid; exit 0";
+  std::string cmd = "cd " + quote(dir) + " && exec env -u SDL_VIDEODRIVER HOME=" + quote(dir + "/home") +
+                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -s " +
                     quote("-screen 0 " + std::to_string(kDisplayWidth) + "x" + std::to_string(kDisplayHeight) +
                           "x24") +
                     " sh -c " + quote(script) + " " + quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin") +
                     " >xvfb.txt 2>&1";
-  return std::system(cmd.c_str());
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  return pid;
 }
+
+// What one dump shows of the heading: where the window lies, and how many
+// of the heading's pixels at twice the size differ from the reference.
+struct HeadingSeen {
+  bool found = false;   // a pixel of the heading's ink
+  bool inside = false;  // the whole window on the display
+  int ox = 0, oy = 0;
+  int painted = 0, wrong = 0;
+};
+
+HeadingSeen look_for_heading(const XwdImage &shot, const std::vector<uint32_t> &ref) {
+  HeadingSeen seen;
+  auto ref_at = [&ref](int x, int y) { return ref[y * kScreenWidth + x] & 0xFFFFFF; };
+  // Where the window lies: the heading's first pixel, in reading order,
+  // is the first pixel of its colour on the display.
+  const uint32_t paper = ref_at(kTitleX, kTitleY);
+  int fx = -1, fy = -1;
+  for (int y = kTitleY; y < kTitleY + kTitleH && fx < 0; ++y)
+    for (int x = kTitleX; x < kTitleX + kTitleW && fx < 0; ++x)
+      if (ref_at(x, y) != paper) fx = x, fy = y;
+  if (fx < 0) return seen;
+  const uint32_t ink = ref_at(fx, fy);
+  int sx = -1, sy = -1;
+  for (int y = 0; y < shot.height && sx < 0; ++y)
+    for (int x = 0; x < shot.width && sx < 0; ++x)
+      if (shot.rgb(x, y) == ink) sx = x, sy = y;
+  if (sx < 0) return seen;
+  seen.found = true;
+  seen.ox = sx - kWindowScale * fx;
+  seen.oy = sy - kWindowScale * fy;
+  seen.inside = seen.ox >= 0 && seen.oy >= 0 && seen.ox + kWindowScale * kScreenWidth <= shot.width &&
+                seen.oy + kWindowScale * kScreenHeight <= shot.height;
+  if (!seen.inside) return seen;
+
+  // The heading's whole area at twice the size: the letters, their shadow
+  // and the panel's paper between them.
+  for (int y = kTitleY; y < kTitleY + kTitleH; ++y)
+    for (int x = kTitleX; x < kTitleX + kTitleW; ++x) {
+      uint32_t want = ref_at(x, y);
+      seen.painted += want != paper;
+      for (int k = 0; k < kWindowScale * kWindowScale; ++k)
+        seen.wrong += shot.rgb(seen.ox + kWindowScale * x + k % kWindowScale,
+                               seen.oy + kWindowScale * y + k / kWindowScale) != want;
+    }
+  return seen;
+}
+
+// How long the heading may take to show: a busy machine with two cores
+// starts the server, the program and its first frame slowly.
+constexpr auto kHeadingWait = std::chrono::seconds(60);
+constexpr auto kDumpPoll = std::chrono::milliseconds(250);
 
 TEST(LauncherXvfb, NoArgumentsOpensTheLauncherWindowWithItsHeading) {
   if (!has_program("xvfb-run") || !has_program("xwd") || !has_program("xwininfo"))
     GTEST_SKIP() << "xvfb-run, xwd or xwininfo is not installed";
   std::string dir = work_dir() + "/xvfb";
   ASSERT_EQ(std::system(("rm -rf " + quote(dir) + " && mkdir -p " + quote(dir + "/home")).c_str()), 0);
-  ASSERT_EQ(screenshot_launcher(dir), 0) << read_file(dir + "/xvfb.txt");
+  const std::vector<uint32_t> ref = reference_screen();
+
+  // Dumps until one shows the whole heading right; the last one is judged.
+  pid_t pid = start_launcher(dir);
+  ASSERT_GT(pid, 0);
   XwdImage shot;
-  ASSERT_TRUE(xwd_parse(read_file(dir + "/shot.xwd"), &shot)) << read_file(dir + "/xvfb.txt");
+  bool parsed = false, ended = false;
+  HeadingSeen seen;
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kHeadingWait;
+  while (!ended && std::chrono::steady_clock::now() < deadline && !(seen.inside && seen.wrong == 0)) {
+    std::this_thread::sleep_for(kDumpPoll);
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    parsed = xwd_parse(read_file(dir + "/shot.xwd"), &shot);
+    if (parsed) seen = look_for_heading(shot, ref);
+  }
+  std::ofstream(dir + "/stop").put('\n');
+  if (!ended) waitpid(pid, &status, 0);
 
-  // Where the window lies: the heading's first pixel, in reading order,
-  // is the first pixel of its colour on the display.
-  std::vector<uint32_t> ref = reference_screen();
-  auto ref_at = [&ref](int x, int y) { return ref[y * kScreenWidth + x] & 0xFFFFFF; };
-  const uint32_t paper = ref_at(kTitleX, kTitleY);
-  int fx = -1, fy = -1;
-  for (int y = kTitleY; y < kTitleY + kTitleH && fx < 0; ++y)
-    for (int x = kTitleX; x < kTitleX + kTitleW && fx < 0; ++x)
-      if (ref_at(x, y) != paper) fx = x, fy = y;
-  ASSERT_GE(fx, 0);
-  const uint32_t ink = ref_at(fx, fy);
-  int sx = -1, sy = -1;
-  for (int y = 0; y < shot.height && sx < 0; ++y)
-    for (int x = 0; x < shot.width && sx < 0; ++x)
-      if (shot.rgb(x, y) == ink) sx = x, sy = y;
-  ASSERT_GE(sx, 0) << "no heading on the display; the run said: " << read_file(dir + "/xvfb.txt");
-  const int ox = sx - kWindowScale * fx, oy = sy - kWindowScale * fy;
-  ASSERT_TRUE(ox >= 0 && oy >= 0 && ox + kWindowScale * kScreenWidth <= shot.width &&
-              oy + kWindowScale * kScreenHeight <= shot.height)
-      << ox << "," << oy;
-
-  // The heading's whole area at twice the size: the letters, their shadow
-  // and the panel's paper between them.
-  int painted = 0, wrong = 0;
-  for (int y = kTitleY; y < kTitleY + kTitleH; ++y)
-    for (int x = kTitleX; x < kTitleX + kTitleW; ++x) {
-      uint32_t want = ref_at(x, y);
-      painted += want != paper;
-      for (int k = 0; k < kWindowScale * kWindowScale; ++k)
-        wrong += shot.rgb(ox + kWindowScale * x + k % kWindowScale, oy + kWindowScale * y + k / kWindowScale) != want;
-    }
-  EXPECT_GT(painted, 1000);
-  EXPECT_EQ(wrong, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/xvfb.txt");
+  ASSERT_TRUE(parsed) << read_file(dir + "/xvfb.txt");
+  ASSERT_TRUE(seen.found) << "no heading on the display; the run said: " << read_file(dir + "/xvfb.txt");
+  ASSERT_TRUE(seen.inside) << seen.ox << "," << seen.oy;
+  EXPECT_GT(seen.painted, 1000);
+  EXPECT_EQ(seen.wrong, 0);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,3 +121,42 @@ inline std::string demo_copy(const std::string &name, const std::vector<std::str
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return dir;
 }
+
+// The palette of the demo data as the screenshots show it (6-bit DAC values
+// widened to 8 bits).
+inline std::array<uint32_t, 256> demo_palette() {
+  std::string kez = read_file(demo_data() + "/kez.dat");
+  std::array<uint32_t, 256> rgb{};
+  for (size_t i = 0; i < rgb.size() && 3 * i + 2 < kez.size(); ++i) {
+    uint32_t v = 0;
+    for (int k = 0; k < 3; ++k) {
+      uint8_t c = static_cast<uint8_t>(kez[3 * i + k]);
+      v = v << 8 | ((c << 2) | (c >> 4));
+    }
+    rgb[i] = v;
+  }
+  return rgb;
+}
+
+// A screenshot read whole, its pixels as 0xRRGGBB.
+struct Shot {
+  std::string bytes;
+  uint32_t at(int x, int y) const {
+    size_t i = kPpmHeader + 3 * (size_t(y) * kW + size_t(x));
+    return uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+  }
+  // Pixels of the palette colour inside [x0, x1) x [y0, y1).
+  int count(uint32_t rgb, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += at(x, y) == rgb;
+    return n;
+  }
+  // The colours of rows [y0, y1), pixels per colour.
+  std::map<uint32_t, int> histogram(int y0, int y1) const {
+    std::map<uint32_t, int> h;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < kW; ++x) ++h[at(x, y)];
+    return h;
+  }
+};

@@ -1,8 +1,12 @@
-// The title and the menu in whole runs of the program on the demo data set:
-// the title's picture stands once its animation is over, and the menu's
-// cursor moves with Down. MT-32 music, so songs end by themselves.
+// The title, the menu and the options in whole runs of the program on the
+// demo data set: the title's picture stands once its animation is over, the
+// menu's cursor moves with Down, and the options screen's highlight and
+// words follow the arrows. MT-32 music in the title's run, so songs end by
+// themselves.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,8 +37,8 @@ bool in_cell(std::pair<int, int> p, int x, int y) {
 
 class ScreensRun : public testing::Test {
  protected:
-  ProcResult game_run(double seconds, const std::vector<std::string> &more) {
-    return ::game_run(game, " m v", seconds, more);
+  ProcResult game_run(double seconds, const std::vector<std::string> &more, const char *tail = " m v") {
+    return ::game_run(game, tail, seconds, more);
   }
 
   std::string game = demo_copy("screens");
@@ -76,6 +80,76 @@ TEST_F(ScreensRun, TitleStandsThenTheMenuCursorMoves) {
   EXPECT_GT(at_start, 0);
   EXPECT_EQ(at_option, at_start) << "the same glyph in both cells";
   EXPECT_EQ(elsewhere, 0);
+}
+
+// The options screen's own loop, which runs with no frame wait, for a few
+// seconds: Esc ends the opening, Shift leaves the title, Down and Enter
+// choose OPTION in the menu, then Right sets Level to Easy, Down moves to
+// Shield and Left sets it to Hard.
+constexpr int kHighlight = 3, kOptionWord = 1;
+constexpr int kLabelX = 40, kLabelEndX = 40 + 11 * 8;  // "Exit OPTION" is the longest label
+constexpr int kWordX = 200, kGlyphW = 8, kGlyphH = 16;
+constexpr int kRowY[] = {40, 60, 80, 100};  // Level, Shield, Music Test, Exit OPTION
+constexpr double kOptionsEnter = 21, kFirstShot = 23.5;
+
+struct OptionsStep {
+  const char *key;  // pressed half a second before the step's shot
+  int cursor_row;
+  std::string level, shield;
+};
+const OptionsStep kOptionsSteps[] = {{nullptr, 0, "Normal", "Normal"},
+                                     {"RIGHT", 0, "Easy", "Normal"},
+                                     {"DOWN", 1, "Easy", "Normal"},
+                                     {"LEFT", 1, "Easy", "Hard"}};
+
+TEST_F(ScreensRun, OptionsHighlightAndWordsFollowTheArrows) {
+  std::string keys = "15:ESC,19:SHIFT,20.5:DOWN," + secs(kOptionsEnter) + ":ENTER", shots;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < std::size(kOptionsSteps); ++i) {
+    double at = kFirstShot + double(i);
+    if (kOptionsSteps[i].key) keys += "," + secs(at - 0.5) + ":" + kOptionsSteps[i].key;
+    files.push_back(dir + "/options_" + std::to_string(i) + ".ppm");
+    shots += (i ? "," : "") + secs(at) + ":" + files.back();
+  }
+  const std::string trace = dir + "/options_trace.txt";
+  const double end = kFirstShot + double(std::size(kOptionsSteps));
+  ProcResult r = game_run(end, {"--keys", keys, "--shots", shots, "--trace-calls", trace}, " a v");
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // The menu hands over to the options before the first shot, and nothing
+  // leaves them before the last.
+  std::vector<Call> calls = read_trace_of(trace, {"0000:0E9D", "0000:0367"});
+  size_t options = find_call(calls, "0000:0367");
+  ASSERT_LT(options, calls.size()) << "the options screen was never entered";
+  EXPECT_GT(calls[options].t, kOptionsEnter);
+  EXPECT_LT(calls[options].t, kFirstShot);
+  EXPECT_EQ(find_call(calls, "0000:0E9D", options), calls.size()) << "back in the menu too soon";
+
+  const std::array<uint32_t, 256> pal = demo_palette();
+  for (size_t i = 0; i < std::size(kOptionsSteps); ++i) {
+    const OptionsStep &step = kOptionsSteps[i];
+    Shot s{read_file(files[i])};
+    ASSERT_EQ(s.bytes.size(), kShotBytes) << files[i];
+    for (int row = 0; row < 4; ++row) {
+      int lit = s.count(pal[kHighlight], kLabelX, kRowY[row], kLabelEndX, kRowY[row] + kGlyphH);
+      EXPECT_EQ(lit > 0, row == step.cursor_row) << "shot " << i << ", label row " << row << ": " << lit;
+    }
+    // A word of four letters leaves the fifth and sixth cells bare; the two
+    // words' glyphs match exactly when they are the same word, which tells
+    // "Easy" from "Hard".
+    std::string glyphs[2];
+    const std::string words[] = {step.level, step.shield};
+    for (int w = 0; w < 2; ++w) {
+      const int y = kRowY[w];
+      int head = s.count(pal[kOptionWord], kWordX, y, kWordX + 4 * kGlyphW, y + kGlyphH);
+      int tail = s.count(pal[kOptionWord], kWordX + 4 * kGlyphW, y, kWordX + 6 * kGlyphW, y + kGlyphH);
+      EXPECT_GT(head, 20) << "shot " << i << ", " << words[w];
+      EXPECT_EQ(tail > 0, words[w].size() == 6) << "shot " << i << ", " << words[w] << ": " << tail;
+      for (int dy = 0; dy < kGlyphH; ++dy)
+        for (int x = kWordX; x < kWordX + 6 * kGlyphW; ++x) glyphs[w] += char(s.at(x, y + dy) == pal[kOptionWord]);
+    }
+    EXPECT_EQ(glyphs[0] == glyphs[1], step.level == step.shield) << "shot " << i;
+  }
 }
 
 }  // namespace

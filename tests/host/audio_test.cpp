@@ -347,7 +347,8 @@ TEST_F(Mixer, DeviceThreadConsumesWhileTheMainThreadFeeds) {
     speaker(uint8_t(i & 3), uint16_t(1000 + i));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // A generous bound: a loaded machine may run the device thread late.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while ((audio_voice_busy() || ring_read.load() != ring_write.load()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(audio_voice_busy(), 0);
