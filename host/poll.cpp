@@ -281,7 +281,11 @@ void poll(CpuState *c, uint32_t at) {
   uint32_t writes_before = g_mem_writes;
   uint64_t now = platform_now_us();
   verbose_line(c, now, at);
-  if (now >= g_pump.limit_us) call_exit();
+  if (now >= g_pump.limit_us) {
+    // The sound of the run's whole time, however far the last step went.
+    render_audio(g_pump.limit_us);
+    call_exit();
+  }
   rate_line(c, now);
   run_scripted(now);
   double t = static_cast<double>(now);
