@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole program's speed: the play-through key script (all six stages,
-# the ending and the name entry, about 17 emulated minutes with AdLib music
+# the ending and the name entry, about 18 emulated minutes with AdLib music
 # and voices) run headless in a Release build. Prints the emulated-to-wall
 # ratio and the peak memory.
 #   bash bench/whole_run.sh [BUILD_DIR]   (default build-bench, built here)
@@ -11,7 +11,7 @@ if [ $# -eq 0 ]; then
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKEZ_TESTS=OFF -DKEZ_BENCH=OFF >/dev/null
   cmake --build "$dir" -j3 --target kez-torvin kez_demo_data >/dev/null
 fi
-seconds=1008
+seconds=1096
 game=$(mktemp -d)
 trap 'rm -rf "$game"' EXIT
 cp -r "$dir/demo-data/." "$game"

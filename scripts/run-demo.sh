@@ -2,8 +2,9 @@
 # Installs the dependencies, builds the program and the demo data set, and
 # runs the game on that data set: in a window when a display is present,
 # otherwise headless through the play-through key script (the opening cut
-# short, the title, the menu, stage 1 and its boss) with screenshots of the
-# title, play and the boss in build-demo/shots/.
+# short, the title, the menu, the options, stage 1 and its boss) with
+# screenshots of the title, the options, play and the boss in
+# build-demo/shots/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -19,6 +20,6 @@ mkdir -p "$shots"
 run_game="$dir/demo-run"
 rm -rf "$run_game" && cp -r "$game" "$run_game"
 keys=$(paste -sd, "$root/tests/e2e/playthrough.keys")
-timeout 300 "$dir/kez-torvin" --game "$run_game" --headless --no-launcher --args " a v" --seconds 150 \
-  --keys "$keys" --shots "17.5:$shots/title.ppm,40:$shots/play.ppm,148:$shots/boss.ppm" "$@"
-echo "screenshots: $shots/title.ppm $shots/play.ppm $shots/boss.ppm"
+timeout 300 "$dir/kez-torvin" --game "$run_game" --headless --no-launcher --args " a v" --seconds 165 \
+  --keys "$keys" --shots "17.5:$shots/title.ppm,31.8:$shots/options.ppm,46:$shots/play.ppm,160:$shots/boss.ppm" "$@"
+echo "screenshots: $shots/title.ppm $shots/options.ppm $shots/play.ppm $shots/boss.ppm"
