@@ -224,6 +224,18 @@ TEST_F(BossTest, TheRamHitsTheShipThenScoresAndFlashesWithoutCostingLife) {
   }
 }
 
+// The ram sees the state the behaviour left: a far boss that comes near
+// this frame can already ram.
+TEST_F(BossTest, TheRamComesAfterTheBehaviour) {
+  const plyv::BossSlot &b = plain_boss(100, 90, 0, 0);
+  flowv::stage_index.set(worldv::kStageNight);
+  b.state().set(worldv::kBossStateFar);
+  b.shrink().set(1);
+  update();
+  ASSERT_EQ(b.state().get(), 0);
+  EXPECT_EQ(collide_->calls.size(), 1u);
+}
+
 TEST_F(BossTest, NoRamWithoutATouch) {
   const plyv::BossSlot &b = plain_boss(100, 90, -2, 1);
   update();
