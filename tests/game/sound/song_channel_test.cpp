@@ -160,6 +160,13 @@ TEST_F(SongChannelTest, SpeakerNotesAndBends) {
     EXPECT_EQ(calls, (Strings{"tone " + std::to_string(k.hz)}))
         << "range " << k.range << " bend " << k.bend << " note " << int(k.note);
   }
+  // Every semitone of the octave from middle C, unbent.
+  const uint16_t kOctaveHz[] = {262, 277, 294, 311, 330, 349, 370, 392, 415, 440, 466, 494};
+  sndv::fm_voice_bend[1].set(0x2000);
+  for (int s = 0; s < 12; ++s) {
+    message(kSpeaker, 0x91, {static_cast<uint8_t>(60 + s), 0x40});
+    EXPECT_EQ(calls, (Strings{"tone " + std::to_string(kOctaveHz[s])})) << "note " << 60 + s;
+  }
   // Channels 9 and 10 play unbent; notes below 12 and velocity 0 are silent.
   sndv::fm_bend_range.set(2);
   message(kSpeaker, 0x99, {60, 0x40});
