@@ -66,13 +66,14 @@ options_keys=$({
 } | join)
 pace options 25 85 "$options_keys"
 
-# Name entry: START, Esc at once, then a ten-letter name and Enter.
+# Name entry: START, Esc at once, then a ten-letter name typed slowly (a
+# held key keeps the editor redrawing) and Enter.
 name_keys=$({
   echo "15:ESC"; echo "19:SHIFT"; echo "20.5:ENTER"; echo "27:ESC"
   t=32
-  for k in K E Z T O R V I N A ENTER; do echo "$t:$k"; t=$(awk -v t="$t" 'BEGIN { print t + 0.5 }'); done
+  for k in K E Z T O R V I N A ENTER; do echo "$t:$k"; t=$((t + 2)); done
 } | join)
-pace name_entry 28 40 "$name_keys" 68
+pace name_entry 28 56 "$name_keys" 68
 
 # The play-through, whole.
 play_keys=$(join <"$root/tests/e2e/playthrough.keys")
@@ -114,15 +115,24 @@ window() {
        }
        END { if (want) printf "%-12s timer IRQs %.0f seen, %.0f programmed: %+.2f%%\n", n, seen, want, 100 * (seen - want) / want }' \
     "$work/$name.log"
-  # Game frames: one background drawing per frame of play, at the game's
-  # 72.8 Hz clock divided by its four ticks a frame; counted from eight
-  # seconds after the stage starts.
-  awk -v n="$name" '$2 == "0000:27FF" && !from { from = int($1) + 8 }
+  # Game frames: one background drawing per frame of play, counted from
+  # eight seconds after the stage starts. The game's clock ticks once the
+  # music timer's divisors add up to 4000h (the rest is dropped), and a
+  # frame takes four of its ticks: the rate programmed, second by second.
+  awk -v n="$name" 'FNR == NR { if (match($0, /^\[ *[0-9]+s\] PIT [0-9.]+ Hz/)) {
+                                  split(substr($0, RSTART, RLENGTH), f, /[][ s]+/)
+                                  hz[f[2] + 0] = f[4] + 0 }
+                                next }
+       $2 == "0000:27FF" && !from { from = int($1) + 8 }
        from && $2 == "04A4:0104" && $1 >= from && $1 < 59 { k++ }
-       END { want = 1193182 / 16384 / 4
-             if (!from) { printf "%-12s no stage started\n", n; exit }
+       END { if (!from) { printf "%-12s no stage started\n", n; exit }
+             for (s = from; s < 59; s++) {
+               d = int(1193182 / hz[s] + 0.5); per = int((16384 + d - 1) / d)
+               want += hz[s] / per / 4
+             }
+             want /= 59 - from
              printf "%-12s game frames %.2f/s seen (%d-59 s), %.2f/s programmed: %+.2f%%\n", n, k / (59 - from), from, want, 100 * (k / (59 - from) - want) / want }' \
-    "$trace"
+    "$work/$name.log" "$trace"
 }
 window window SDL_FRAMEBUFFER_ACCELERATION=0
 window window_gl SDL_FRAMEBUFFER_ACCELERATION=1
