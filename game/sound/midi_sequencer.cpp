@@ -2,6 +2,7 @@
 // by time, hands each event to the music device's channel, meta or SysEx
 // handler, starts a looping song over at its end and stops the others, and
 // turns tempos into the timer divisor that makes one interrupt one tick.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
@@ -100,7 +101,7 @@ void dispatch_event(CpuState *c) {
 
 void end_song(CpuState *c) {
   sndv::music_ended.set(1);
-  game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
+  music_stop(c);
 }
 
 bool song_loaded(int n) { return n < sndv::kSongCount && !far_is_null(sndv::song_block(n).get()); }

@@ -2,6 +2,7 @@
 // loop polls and acts at once on Space, F1, F7, F8 and left Shift + F10;
 // beside it the scan-code-to-character routine and the one-line editor of
 // the high-score name entry.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow_vars.h"
 #include "game/isr.h"
@@ -122,7 +123,7 @@ void act_on_key(CpuState *c, uint8_t code) {
       // The quit routine never comes back; it runs with interrupts open.
       if (input_bits.get() & kInputLeftShift) {
         end_of_interrupt(c);
-        game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
+        quit_normally(c);
       }
       break;
     default: break;
@@ -204,7 +205,7 @@ struct LineEditor {
 
 void editor_draw(CpuState *c, const LineEditor &e, FarPtr text) {
   uint16_t x = static_cast<uint16_t>(e.x + kCellWidth * e.n);
-  game_call(c, f_116B_091E, 0x116B, 0x091E, {x, e.y, kEditorColour, text.off, text.seg});
+  text_draw16(c, x, e.y, kEditorColour, text);
 }
 
 void editor_terminate(const LineEditor &e) { wr8(e.buffer.seg, static_cast<uint16_t>(e.buffer.off + e.n), 0); }

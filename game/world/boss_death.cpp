@@ -1,5 +1,6 @@
 // A hit on the boss, and the dying boss's explosions and fall out of the
 // playfield that end the stage.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow_vars.h"
 #include "game/player/player_vars.h"
@@ -52,7 +53,7 @@ void stage_cleared(CpuState *c, uint8_t stage) {
   b.life().set(plyv::kLifeFree);
   b.state().set(0);
   if (stage == worldv::kStageWave) game_call(c, f_0E39_0BF6, 0x0E39, 0x0BF6);
-  game_call(c, f_030C_002C, 0x030C, 0x002C);
+  song_play(c);
 }
 
 }  // namespace
