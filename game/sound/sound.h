@@ -3,11 +3,15 @@
 #include <cstdint>
 
 #include "game/guest.h"
+#include "host/ctvoice.h"
 #include "runtime/cpu.h"
 
 // The music code's image segment: song control, the sequencer and the
 // device handlers.
 constexpr uint16_t kMusicCodeSeg = 0x030C;
+
+// Where the driver's IRQ probe leaves its answer, for the host's probe.
+SbIrqVars sound_sb_irq_vars();
 
 // The far return that ends every routine here.
 inline int sound_retf(CpuState *c) {

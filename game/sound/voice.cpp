@@ -56,6 +56,12 @@ void start_clip(CpuState *c, int16_t clip, uint32_t at) {
 
 }  // namespace
 
+static_assert(sndv::sb_irq.loc.iseg == sndv::sb_pic_mask.loc.iseg, "the probe writes both in one segment");
+
+SbIrqVars sound_sb_irq_vars() {
+  return SbIrqVars{sndv::sb_irq.loc.iseg, sndv::sb_irq.loc.off, sndv::sb_pic_mask.loc.off};
+}
+
 int f_113E_0002(CpuState *c) {
   if (voice_is_off()) return sound_retf(c);
   sndv::sb_port.set(kSbBasePort);
