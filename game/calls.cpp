@@ -12,7 +12,6 @@ namespace {
 constexpr uint16_t kPagesSeg = 0x04A4;
 constexpr uint16_t kLoaderSeg = 0x116B;
 
-uint16_t w16(int v) { return static_cast<uint16_t>(v); }
 
 }  // namespace
 

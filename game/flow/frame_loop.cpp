@@ -261,6 +261,5 @@ int f_0000_1604(CpuState *c) {
   flowv::screen_state.set(flowv::kScreenHighScores);
   palette_fade(c, kFadeOut);
   music_stop(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

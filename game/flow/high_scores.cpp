@@ -173,6 +173,5 @@ int f_0000_119F(CpuState *c) {
   palette_fade(c, kFadeOut);
   music_stop(c);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

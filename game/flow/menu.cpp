@@ -115,6 +115,5 @@ int f_0000_0E9D(CpuState *c) {
   }
   palette_fade(c, kFadeOut);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

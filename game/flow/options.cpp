@@ -46,7 +46,7 @@ uint8_t step_option(uint8_t value, int step, int low, int high) {
 void draw_pass(CpuState *c, const Tables &t, const OptionsState &s) {
   page_copy_background(c);
   text_draw16(c, kLabelX, static_cast<uint16_t>(20 + 20 * s.cursor), kHighlightColour,
-                screen_table_cell(t.labels, s.cursor - 1, kLabelCell));
+              screen_table_cell(t.labels, s.cursor - 1, kLabelCell));
   FarPtr level = screen_table_cell(t.words, (flowv::option_level.get() >> 1) - 1, kWordCell);
   FarPtr shield = screen_table_cell(t.words, flowv::option_shield.get() / 3 - 1, kWordCell);
   FarPtr song = screen_table_cell(t.songs, s.song, kSongNameCell);
@@ -147,6 +147,5 @@ int f_0000_0367(CpuState *c) {
   palette_fade(c, kFadeOut);
   flowv::screen_state.set(flowv::kScreenMenu);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

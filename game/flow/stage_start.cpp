@@ -129,8 +129,7 @@ int f_0000_27FF(CpuState *c) {
   reset_play(c);
   game_call(c, f_04A4_0104, 0x04A4, 0x0104);
   game_call(c, f_0000_1D38, 0x0000, 0x1D38);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0000_2ABF(CpuState *c) {
@@ -146,6 +145,5 @@ int f_0000_2ABF(CpuState *c) {
   uint8_t stage = flowv::stage_index.get();
   sysv::sprite_wanted_flag(kStageBossSprite + stage).set(1);
   if (stage == kPaintedBossStage) sysv::sprite_wanted_flag(kPaintedBossHitSprite).set(1);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

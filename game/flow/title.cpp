@@ -169,15 +169,14 @@ int f_0000_26DF(CpuState *c) {
   sysv::draw_page.set(kBackgroundPage);
   page_clear(c, 0);
   // The halves are unsigned, as the sizes are.
-  sprite_draw_opaque(c, static_cast<uint16_t>(160 - sysv::sprite_width(kPictureSprite) / 2),
-                       static_cast<uint16_t>(100 - sysv::sprite_height(kPictureSprite) / 2),
-                       sprite_ptr(kPictureSprite));
-  sprite_draw_opaque(c, static_cast<uint16_t>(250 - sysv::sprite_width(kCornerSprite) / 2),
-                       static_cast<uint16_t>(190 - sysv::sprite_height(kCornerSprite) / 2),
-                       sprite_ptr(kCornerSprite));
+  sprite_draw_opaque(c, s16(160 - sysv::sprite_half_width(kPictureSprite)),
+                     s16(100 - sysv::sprite_half_height(kPictureSprite)),
+                     sprite_ptr(kPictureSprite));
+  sprite_draw_opaque(c, s16(250 - sysv::sprite_half_width(kCornerSprite)),
+                     s16(190 - sysv::sprite_half_height(kCornerSprite)),
+                     sprite_ptr(kCornerSprite));
   sysv::draw_page.set(kept);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0000_0B00(CpuState *c) {
@@ -200,6 +199,5 @@ int f_0000_0B00(CpuState *c) {
   palette_fade(c, kFadeOut);
   music_stop(c);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

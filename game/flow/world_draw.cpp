@@ -36,11 +36,10 @@ constexpr int16_t kShieldCells = 9;
 constexpr int kShieldCellColumn = 30;  // the first cell stands at column 31 of 8 pixels
 constexpr uint16_t kTextBufferBytes = 32;
 
-uint16_t u16(int v) { return static_cast<uint16_t>(v); }
 
 void set_mode(uint8_t mode) { sysv::draw_mode.set(mode); }
 
-void draw(CpuState *c, int x, int y, int id) { sprite_draw(c, u16(x), u16(y), sprite_ptr(id)); }
+void draw(CpuState *c, int x, int y, int id) { sprite_draw(c, w16(x), w16(y), sprite_ptr(id)); }
 
 template <class Slot>
 void step(const Slot &s) {
@@ -76,8 +75,8 @@ void draw_enemies(CpuState *c) {
       if (e.life().get() == plyv::kLifeHeavyExplosion) e.life().set(plyv::kLifeFree);
       set_mode(e.flash().get());
       if (e.lane().get() == worldv::kLaneIntangible) {
-        sprite_draw_shrunk(c, u16(e.x().get()), u16(e.y().get()), u16(e.age().get() / 3),
-                             sprite_ptr(e.sprite().get()));
+        sprite_draw_shrunk(c, w16(e.x().get()), w16(e.y().get()), w16(e.age().get() / 3),
+                           sprite_ptr(e.sprite().get()));
       } else {
         draw(c, e.x().get(), e.y().get(), e.sprite().get());
       }
@@ -99,7 +98,7 @@ void draw_boss(CpuState *c) {
   set_mode(b.flash().get());
   if (boss_on_show()) {
     if (b.state().get() >= worldv::kBossStateFar) {
-      sprite_draw_shrunk(c, u16(b.x().get()), u16(b.y().get()), b.shrink().get(), sprite_ptr(b.sprite().get()));
+      sprite_draw_shrunk(c, w16(b.x().get()), w16(b.y().get()), b.shrink().get(), sprite_ptr(b.sprite().get()));
     } else if (flowv::stage_index.get() == kPaintedBossStage && b.state().get() != 0) {
       if (sysv::draw_mode.get() != 0) draw(c, kPaintedBossX, kPaintedBossY, kSpritePaintedBossHit);
     } else {
@@ -144,7 +143,7 @@ void draw_shield_cells(CpuState *c) {
   int16_t shield = plyv::player_shield.get();
   if (shield >= plyv::kShieldFalling) return;
   for (int16_t i = 1; i <= kShieldCells && i <= shield; ++i) {
-    text_draw8(c, u16((i + kShieldCellColumn) * 8), kBottomTextY, kBottomTextColour, flowv::text_shield_cell.ptr());
+    text_draw8(c, w16((i + kShieldCellColumn) * 8), kBottomTextY, kBottomTextColour, flowv::text_shield_cell.ptr());
     rt_poll_tick(c, kAt);
   }
 }
@@ -153,9 +152,9 @@ void draw_status(CpuState *c, FarPtr text) {
   draw(c, kPanelX, kPanelY, kSpriteTopPanel);
   draw_weapon(c);
   uint32_t score = flowv::score.get();
-  crt_sprintf(c, text, flowv::text_score_format.ptr(), {u16(score & 0xFFFF), u16(score >> 16)});
+  crt_sprintf(c, text, flowv::text_score_format.ptr(), {w16(score & 0xFFFF), w16(score >> 16)});
   text_draw8(c, kScoreX, kTopTextY, kTopTextColour, text);
-  crt_sprintf(c, text, flowv::text_stage_format.ptr(), {u16(flowv::stage_index.get() + 1)});
+  crt_sprintf(c, text, flowv::text_stage_format.ptr(), {w16(flowv::stage_index.get() + 1)});
   text_draw8(c, kStageX, kTopTextY, kTopTextColour, text);
   draw(c, kShieldPanelX, kShieldPanelY, kSpriteShieldPanel);
   draw_shield_cells(c);
@@ -179,6 +178,5 @@ int f_0000_1D38(CpuState *c) {
   draw_and_step(c, worldv::effects, true);
   draw_status(c, text);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -25,11 +25,9 @@ constexpr int16_t kRespawnX = -20, kRespawnY = 100;
 constexpr uint8_t kSpriteDebris = 0x65;
 constexpr uint8_t kSongGameOver = 3;
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 int ret(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 bool input(uint16_t bit) { return (sysv::input_bits.get() & bit) != 0; }

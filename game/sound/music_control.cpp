@@ -61,7 +61,7 @@ int f_030C_0002(CpuState *c) {
     game_call(c, f_1337_0064, sndv::kMusicTimerSeg, 0x0064);
     sndv::music_timer_installed.set(1);
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -81,7 +81,7 @@ int f_030C_002C(CpuState *c) {
     }
   }
   c->ax = started;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -91,7 +91,7 @@ int f_030C_00D5(CpuState *c) {
   sndv::music_timer_installed.set(0);
   game_call(c, f_1129_0000, 0x1129, 0x0000);
   game_call(c, f_113E_0056, 0x113E, 0x0056);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -112,12 +112,12 @@ int f_030C_0475(CpuState *c) {
       control_all_channels(c, kAllNotesOff, image_addr(kMusicCodeSeg, 0x0475));
       break;
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
 int f_030C_0537(CpuState *c) {
   game_call(c, f_1337_0040, sndv::kMusicTimerSeg, 0x0040, {kGameDivisor});
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

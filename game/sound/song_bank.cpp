@@ -133,7 +133,7 @@ int f_030C_141C(CpuState *c) {
     set_handler(sndv::sysex_handler, kMidiSysexHandler);
   }
   game_call(c, f_030C_0002, kMusicCodeSeg, 0x0002);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -144,6 +144,6 @@ int f_030C_16AA(CpuState *c) {
   // Device 0 was chosen by a letter that names no device: no bank, no music.
   if (device >= sndv::kDeviceSpeaker && device <= sndv::kDeviceSc55) load_songs(c, kBankNames[device]);
   c->sp = frame;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

@@ -13,12 +13,6 @@ constexpr uint16_t kMusicCodeSeg = 0x030C;
 // Where the driver's IRQ probe leaves its answer, for the host's probe.
 SbIrqVars sound_sb_irq_vars();
 
-// The far return that ends every routine here.
-inline int sound_retf(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
-}
-
 int f_030C_0002(CpuState *c);  // music timer install, once
 int f_030C_002C(CpuState *c);  // play the song `music_song`
 int f_030C_00D5(CpuState *c);  // music shutdown

@@ -26,7 +26,6 @@ constexpr uint16_t kCharBufferBytes = 4;  // two bytes of a character and the te
 constexpr uint16_t kFirstStep = 20, kLastStep = 2;
 constexpr uint16_t kSpriteEntryFrame = 12;  // an 11-byte SpriteEntry, word-aligned
 
-int16_t s16(uint16_t v) { return static_cast<int16_t>(v); }
 
 int retf(CpuState *c, uint16_t frame) {
   c->sp = static_cast<uint16_t>(frame + 4);

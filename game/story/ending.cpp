@@ -101,7 +101,7 @@ bool sinking_scene(CpuState *c) {
     if (escape_held()) return false;
     page_copy_background(c);
     sprite_draw_shrunk_id(c, kCentreX, static_cast<int16_t>(n + kSinkRowBase),
-                              static_cast<uint16_t>(n / kSinkFramesPerStep), kSinker);
+                          static_cast<uint16_t>(n / kSinkFramesPerStep), kSinker);
     ++n;
     next_frame(c);
   } while (half + n < kSinkEnd && !space_held());
@@ -115,7 +115,7 @@ bool crossing_scene(CpuState *c) {
     if (escape_held()) return false;
     page_copy_background(c);
     sprite_blit_id(c, kBlitSprite, x, static_cast<int16_t>(kCentreY + (kCrossFirstX - x) / kCrossDrop),
-                          kCrosser);
+                   kCrosser);
     x = static_cast<int16_t>(x - kCrossStep);
     next_frame(c);
   } while (x > kCrossLastX && !space_held());
@@ -193,7 +193,8 @@ void draw_roll(CpuState *c, int16_t top, int16_t y) {
     int row = top + j;
     FarPtr t = storyv::roll_text(row);
     int16_t x = story::centred_x(c, t);
-    text_draw16(c, static_cast<uint16_t>(x), static_cast<uint16_t>(y + kRowSpacing * j), storyv::roll_colour(row).get(), t);
+    text_draw16(c, static_cast<uint16_t>(x), static_cast<uint16_t>(y + kRowSpacing * j),
+                storyv::roll_colour(row).get(), t);
     rt_poll_tick(c, kEndingAt);
   }
 }
@@ -233,8 +234,7 @@ int f_0EFF_000A(CpuState *c) {
     int16_t n;
     if (drift(c, n)) staff_roll(c, n);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0EFF_0CA2(CpuState *c) {
@@ -243,6 +243,5 @@ int f_0EFF_0CA2(CpuState *c) {
     scenery_wrap_star(i);
     rt_poll_tick(c, kStarsAt);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -96,12 +96,11 @@ int f_05FC_15E2(CpuState *c) {
   for (int16_t s = kRiseFirst; s <= kRiseLast; ++s) {
     page_copy_background(c);
     sprite_draw_shrunk_id(c, kCentreX, static_cast<int16_t>(kRiseBaseRow - s / kRiseFramesPerRow),
-                              static_cast<uint16_t>(s / kRiseFramesPerStep), kRiser);
+                          static_cast<uint16_t>(s / kRiseFramesPerStep), kRiser);
     story::end_frame(c, kRiseAt);
     rt_poll_tick(c, kRiseAt);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_05FC_1691(CpuState *c) {
@@ -110,6 +109,5 @@ int f_05FC_1691(CpuState *c) {
   for (int k = 0; k < kExplosionFrames; ++k) sprite_want(kExplosion + k);
   show_picture(c, kFlyPicture);
   for (int p = 1; p >= 0; --p) fly_pass(c, kFlyerBase + p);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -209,7 +209,8 @@ bool rise(CpuState *c, int16_t r) {
     if (escape_held()) return false;
     page_copy_background(c);
     sprite_blit_id(c, kBlitSpriteMono, kCentreX, r, kFighter);
-    int16_t below = static_cast<int16_t>(r + sysv::sprite_half_height(kFighter) + sysv::sprite_half_height(kBelowFighter));
+    int16_t below =
+        static_cast<int16_t>(r + sysv::sprite_half_height(kFighter) + sysv::sprite_half_height(kBelowFighter));
     sprite_blit_id(c, kBlitSpriteMono, kCentreX, below, kBelowFighter);
     r = static_cast<int16_t>(r - 1);
     end_frame(c);
@@ -220,7 +221,8 @@ bool rise(CpuState *c, int16_t r) {
 
 void settle(CpuState *c) {
   uint16_t page = page_draw_on_background();
-  int16_t below = static_cast<int16_t>(kCentreY + sysv::sprite_half_height(kFighter) + sysv::sprite_half_height(kBelowFighter));
+  int16_t below =
+      static_cast<int16_t>(kCentreY + sysv::sprite_half_height(kFighter) + sysv::sprite_half_height(kBelowFighter));
   sprite_blit_id(c, kBlitSprite, kCentreX, below, kBelowFighter);
   sysv::draw_page.set(page);
   page_copy_background(c);
@@ -286,8 +288,7 @@ int f_0FD8_000E(CpuState *c) {
   logos(c);
   prepare_story(c);
   if (tell_story(c)) launch(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0FD8_0C75(CpuState *c) {
@@ -298,6 +299,5 @@ int f_0FD8_0C75(CpuState *c) {
   if (id != kCardLast) song_play_next(c);
   story::scene_open(c);
   c->ax = story::type_text(c, kMargin, kPictureTextRow, text) != 0 ? 1 : 0;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

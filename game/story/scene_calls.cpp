@@ -11,7 +11,6 @@ namespace {
 constexpr int16_t kScreenCentreX = 160, kScreenCentreY = 100;
 constexpr int16_t kCharsPerLine = 40, kHalfCharWidth = 4;
 
-uint16_t u16(int16_t v) { return static_cast<uint16_t>(v); }
 
 }  // namespace
 
@@ -24,7 +23,7 @@ void scene_close(CpuState *c) { game_call(c, f_0FD8_0C1B, 0x0FD8, 0x0C1B); }
 void scene_open(CpuState *c) { game_call(c, f_0FD8_0C4E, 0x0FD8, 0x0C4E); }
 
 void picture_scene(CpuState *c, int id) {
-  game_call(c, f_0EFF_0C27, 0x0EFF, 0x0C27, {u16(kScreenCentreX), u16(kScreenCentreY), static_cast<uint16_t>(id)});
+  game_call(c, f_0EFF_0C27, 0x0EFF, 0x0C27, {w16(kScreenCentreX), w16(kScreenCentreY), static_cast<uint16_t>(id)});
 }
 
 void end_frame(CpuState *c, uint32_t at) {
@@ -34,7 +33,7 @@ void end_frame(CpuState *c, uint32_t at) {
 }
 
 uint16_t type_text(CpuState *c, int16_t x, int16_t y, FarPtr text) {
-  game_call(c, f_0FD8_0960, 0x0FD8, 0x0960, {u16(x), u16(y), kTextColour, text.off, text.seg});
+  game_call(c, f_0FD8_0960, 0x0FD8, 0x0960, {w16(x), w16(y), kTextColour, text.off, text.seg});
   return c->ax;
 }
 

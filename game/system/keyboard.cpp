@@ -136,14 +136,12 @@ int f_0C6A_0006(CpuState *c) {
   input_bits.set(static_cast<uint16_t>(input_bits.get() & ~kInputDirections));
   old_int9.set(crt_getvect(c, kKeyboardVector));
   crt_setvect(c, kKeyboardVector, FarPtr{0x0139, guest_seg(kKeyboardSeg)});
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0C6A_0110(CpuState *c) {
   crt_setvect(c, kKeyboardVector, old_int9.get());
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0C6A_0139(CpuState *c) {
@@ -186,8 +184,7 @@ int f_0C6A_0903(CpuState *c) {
   if (ch >= 'a' && ch <= 'z' && (input_bits.get() & (kInputLeftShift | kInputRightShift)))
     ch = static_cast<uint8_t>(ch - ('a' - 'A'));
   c->ax = ch;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 namespace {
@@ -263,6 +260,5 @@ int f_0C6A_0A35(CpuState *c) {
   uint8_t result = editor_run(c, e);
   c->sp = frame_sp;
   c->ax = result;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -49,8 +49,7 @@ int f_04A4_0B74(CpuState *c) {
     rt_poll_tick(c, image_addr(0x04A4, 0x0B74));
   }
   page_wait_retrace(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_0CCA(CpuState *c) {
@@ -73,13 +72,11 @@ int f_04A4_11A1(CpuState *c) {
   uint16_t status = static_cast<uint16_t>(rd16(kBiosDataSeg, kBiosCrtcPortOff) + kInputStatusFromCrtc);
   while (port_in8(status) & kVerticalRetrace) rt_poll_tick(c, image_addr(0x04A4, 0x11A1));
   while (!(port_in8(status) & kVerticalRetrace)) rt_poll_tick(c, image_addr(0x04A4, 0x11A1));
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_0C1F(CpuState *c) {
   c->ax = farg16(c, 0);
   rt_interrupt(c, 0x10);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -113,8 +113,7 @@ int f_116B_0DE9(CpuState *c) {
     dst = far_add(dst, static_cast<uint16_t>(n));
     rt_poll_tick(c, image_addr(0x116B, 0x0DE9));
   } while (count > 0);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_11DF(CpuState *c) {
@@ -123,8 +122,7 @@ int f_04A4_11DF(CpuState *c) {
     rt_poll_tick(c, image_addr(0x04A4, 0x11DF));
   }
   crt_fmemset(c, sysv::sprite_wanted.ptr(), 0, sysv::kSpriteCount);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_125E(CpuState *c) {
@@ -137,13 +135,11 @@ int f_04A4_125E(CpuState *c) {
     rt_poll_tick(c, image_addr(0x04A4, 0x125E));
   }
   crt_fmemset(c, sndv::song_wanted.ptr(), 0, sndv::kSongCount);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_11C6(CpuState *c) {
   sprites_free(c);
   songs_free(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

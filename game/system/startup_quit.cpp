@@ -27,8 +27,7 @@ int f_04A4_000E(CpuState *c) {
   palette_fade(c, kFadeOut);
   game_call(c, f_0FD8_000E, 0x0FD8, 0x000E);
   palette_fade(c, kFadeOut);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 void game_quit(CpuState *c, int16_t status) {

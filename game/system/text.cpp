@@ -133,8 +133,7 @@ int f_116B_089D(CpuState *c) {
            font_glyph(sysv::font_small, ch, kSmallGlyphBytes));
     rt_poll_tick(c, image_addr(0x116B, 0x089D));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_116B_091E(CpuState *c) {
@@ -156,6 +155,5 @@ int f_116B_091E(CpuState *c) {
     }
     rt_poll_tick(c, image_addr(0x116B, 0x091E));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

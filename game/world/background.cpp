@@ -43,7 +43,6 @@ constexpr int16_t kWaveBandRows[kWaveLayers] = {18, 28};
 constexpr int16_t kWaterTop = 110, kWaterRows = 90, kUncoveredRows = 8;
 constexpr uint8_t kBobPhaseBit = 0x08, kBobDepthMask = 0x07;
 
-uint16_t w16(int v) { return static_cast<uint16_t>(v); }
 
 // Rows sy.. of a layer of period W, scrolled left by x and wrapped: the
 // main copy from column x, then the first x columns of the next period
@@ -83,7 +82,7 @@ void draw_stars_and_tiles(CpuState *c) {
     uint8_t kind = scenery_kind(i).get();
     int16_t t = static_cast<int16_t>(kind - kTileSprite);
     page_copy_rect(c, kPageA800, (t & 3) * kTileCellWidth, (t >> 2) * kTileCellHeight, scenery_x(i).get(),
-              scenery_y(i).get(), sprite_w(kind), sprite_h(kind));
+                   scenery_y(i).get(), sprite_w(kind), sprite_h(kind));
     rt_poll_tick(c, kRenderAt);
   }
 }
@@ -177,8 +176,7 @@ int f_04A4_0104(CpuState *c) {
       // shown whole; the wave holds its phase until the boss is gone.
       if (boss.state().get() != 0) {
         page_copy(c, kPageA800);
-        c->sp = static_cast<uint16_t>(c->sp + 4);
-        return 0;
+        return guest_retf(c);
       }
       wave_middle_band(c, page);
       scroll_wave_layers(c);
@@ -190,6 +188,5 @@ int f_04A4_0104(CpuState *c) {
       break;
   }
   page_write_mode(c, kWriteModeStore);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

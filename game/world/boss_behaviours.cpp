@@ -39,8 +39,6 @@ struct Bullet {
   uint16_t speed;
 };
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
-uint16_t w16(int v) { return static_cast<uint16_t>(v); }
 
 const plyv::BossSlot &boss() { return worldv::boss; }
 

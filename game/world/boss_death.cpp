@@ -25,7 +25,6 @@ constexpr int16_t kClearShipY = 100;
 constexpr uint8_t kClearSpeed = 3;
 constexpr uint8_t kSongStageClear = 2;
 
-uint16_t w16(int v) { return static_cast<uint16_t>(v); }
 
 uint16_t rand_mod(CpuState *c, uint16_t n) { return static_cast<uint16_t>(static_cast<uint16_t>(crt_rand(c)) % n); }
 
@@ -70,8 +69,7 @@ int f_05FC_156C(CpuState *c) {
       b.dy().set(kSinkDy);
     }
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 // Both tests on the row use unsigned compares: a boss whose top is above
@@ -90,6 +88,5 @@ int f_05FC_0F08(CpuState *c) {
     b.x().set(static_cast<int16_t>(b.x().get() + b.dx().get()));
     b.y().set(static_cast<int16_t>(b.y().get() + b.dy().get()));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

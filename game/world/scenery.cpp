@@ -71,8 +71,7 @@ constexpr int16_t kWaveCentreY = 100;
 constexpr uint8_t kCyclePicture = 4, kWaterPicture = 6;
 
 int retf(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int16_t add16s(int a, int b) { return static_cast<int16_t>(a + b); }
