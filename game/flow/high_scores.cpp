@@ -2,6 +2,7 @@
 // is high enough, the table stands over its picture, a new entry gets its
 // name typed in, and the screen leaves for the title on a key, or after
 // the intro story when its song ends first.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"

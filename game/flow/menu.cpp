@@ -1,6 +1,7 @@
 // The main menu: START and OPTION with a ">" cursor, which is the screen
 // state itself. It starts a new game, prepares the options screen's
 // background, or goes back to the title after Esc or an idle spell.
+#include "game/calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
 #include "game/flow/screens.h"

@@ -1,5 +1,6 @@
 // The OPTION screen: Level and Shield for the next games, and a music test
 // that plays any of the twelve songs. Its loop runs without a frame wait.
+#include "game/calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
 #include "game/flow/screens.h"

@@ -1,7 +1,6 @@
 // What the title, menu, options and high-score screens share beyond the
 // common guest calls: the keys they act on and their tables of texts.
 #pragma once
-#include "game/calls.h"
 #include "game/guest.h"
 
 // Make codes the screens act on.

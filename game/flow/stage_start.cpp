@@ -2,6 +2,7 @@
 // scenery, the spawn script from "stage.dat", the sprites, songs and
 // call-outs of play, and every object back in its start state; the first
 // frame is drawn behind a black palette for the caller to fade in.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"

@@ -2,6 +2,7 @@
 // the background that is already on the draw page. Drawing also consumes
 // the one-frame hit marks (each picks the blitter's colour mode for its
 // object), steps the animated pools and frees a finished heavy explosion.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"

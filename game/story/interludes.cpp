@@ -3,6 +3,7 @@
 // rises and shrinks into the distance; in the second two sprites fly, one
 // after the other, out of the distance and off the left edge while
 // explosions flicker over the picture. Neither can be skipped.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/player/player_vars.h"
 #include "game/story/scene_calls.h"

@@ -1,5 +1,6 @@
 // The opening: two logos with their jingles and the spoken logo, the story
 // typed out over its pictures with four songs, and the fighter's launch.
+#include "game/calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/story/scene_calls.h"

@@ -1,5 +1,6 @@
 #include "game/story/scene_calls.h"
 
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/story/story.h"
 #include "game/system/system.h"

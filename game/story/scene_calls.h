@@ -1,7 +1,6 @@
 // The calls only the story sequences make: the delay, the scene wipes and
 // the typed texts, each as one far call.
 #pragma once
-#include "game/calls.h"
 #include "game/guest.h"
 #include "runtime/blit.h"
 
