@@ -3,6 +3,7 @@
 #include "game/cheats.h"
 #include "game/image_tables.h"
 #include "game/recomp_register.h"
+#include "game/sound/sound.h"
 #include "host/audio.h"
 #include "host/ctvoice.h"
 #include "runtime/blit.h"
@@ -27,5 +28,6 @@ void program_register_all() {
 void program_install() {
   g_opl_sink = OplSink{audio_opl_write, audio_opl_status};
   image_set_tables(game_image_tables());
+  g_sb_irq_vars = sound_sb_irq_vars();
   machine_register_all = program_register_all;
 }

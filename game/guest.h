@@ -23,6 +23,17 @@ struct FarPtr {
   uint16_t seg;
 };
 
+// A word as the DOS code reads it: the signed view, and the value it pushes
+// or stores (the low 16 bits).
+constexpr int16_t s16(int v) { return static_cast<int16_t>(v); }
+constexpr uint16_t w16(int v) { return static_cast<uint16_t>(v); }
+
+// The far return that ends a translated routine: RETF pops IP and CS.
+inline int guest_retf(CpuState *c) {
+  c->sp = static_cast<uint16_t>(c->sp + 4);
+  return 0;
+}
+
 inline bool far_is_null(FarPtr p) { return p.off == 0 && p.seg == 0; }
 inline FarPtr far_add(FarPtr p, uint16_t n) { return FarPtr{static_cast<uint16_t>(p.off + n), p.seg}; }
 inline FarPtr far_from_dxax(const CpuState *c) { return FarPtr{c->ax, c->dx}; }

@@ -12,11 +12,6 @@
 
 namespace {
 
-// The game's data segment, relative to the load segment, and its two
-// Sound Blaster variables there.
-constexpr uint16_t kGameDataSeg = 0x1ADF;
-constexpr uint16_t kSbIrqOff = 0x10F2;
-constexpr uint16_t kSbPicMaskOff = 0x10EC;
 constexpr uint8_t kSbIrq = 7;
 constexpr uint16_t kSbDetected = kSbDspAnswered | kSbFmAnswered;
 
@@ -80,9 +75,9 @@ void ctvoice_dispatch(CpuState *c) {
 
 void retf(CpuState *c) { c->sp = uint16_t(c->sp + 4); }
 
-uint16_t game_data_seg() { return uint16_t(g_load_seg + kGameDataSeg); }
-
 }  // namespace
+
+SbIrqVars g_sb_irq_vars;
 
 void ctvoice_register() {
   far_register(kCtVoiceSeg, kCtVoiceOff, ctvoice_entry, "ctvoice_entry");
@@ -113,8 +108,11 @@ int sb_detect(CpuState *c) {
 }
 
 int sb_irq_probe(CpuState *c) {
-  wr16(game_data_seg(), kSbIrqOff, kSbIrq);
-  wr8(game_data_seg(), kSbPicMaskOff, kSbIrq);
+  if (g_sb_irq_vars.image_seg) {
+    uint16_t seg = uint16_t(g_load_seg + g_sb_irq_vars.image_seg);
+    wr16(seg, g_sb_irq_vars.irq_off, kSbIrq);
+    wr8(seg, g_sb_irq_vars.pic_mask_off, kSbIrq);
+  }
   c->ax = kSbIrq;
   retf(c);
   return 0;

@@ -35,6 +35,16 @@ enum CtVoiceFunction : uint16_t {
   kCtBreakLoop = 12,
 };
 
+// Where the game keeps the interrupt line the IRQ probe reports and the
+// interrupt-mask byte it sets: an image segment and two offsets, handed over
+// by start-up. Until then (all zero) the probe only answers in AX.
+struct SbIrqVars {
+  uint16_t image_seg;
+  uint16_t irq_off;
+  uint16_t pic_mask_off;
+};
+extern SbIrqVars g_sb_irq_vars;
+
 // Registers the driver entry and the three probes at their image addresses.
 void ctvoice_register();
 

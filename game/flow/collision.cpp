@@ -11,7 +11,6 @@ struct Box {
   int16_t left, top, right, bottom;
 };
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 // A's box is inclusive on all sides.
 Box inclusive_box(uint16_t w, uint16_t h, int16_t x, int16_t y) {
@@ -88,6 +87,5 @@ int f_0000_2BB0(CpuState *c) {
     }
   }
   c->ax = touch;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

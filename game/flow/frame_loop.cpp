@@ -4,6 +4,7 @@
 // draws, runs the work of its game phase, shows the page and plays the
 // frame's sound effects. The keyboard handler can change the phase at any
 // poll, so every test reads `game_phase` afresh.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
@@ -59,13 +60,13 @@ bool phase_is(uint8_t phase) { return flowv::game_phase.get() == phase; }
 
 void text16_at(CpuState *c, uint16_t x, uint16_t y, const char *text) {
   uint16_t frame_sp = c->sp;
-  screen_text16(c, x, y, kPhaseTextColour, guest_stack_text(c, text));
+  text_draw16(c, x, y, kPhaseTextColour, guest_stack_text(c, text));
   c->sp = frame_sp;
 }
 
 void start_song(CpuState *c, uint8_t song) {
   sndv::music_song.set(song);
-  screen_play_song(c);
+  song_play(c);
 }
 
 void update_world(CpuState *c) {
@@ -157,12 +158,12 @@ void stage_clear(CpuState *c) {
   } else if (stage == kSecondInterludeStage) {
     game_call(c, f_05FC_1691, 0x05FC, 0x1691);
   }
-  screen_fade(c, kFadeOut);
+  palette_fade(c, kFadeOut);
   flowv::game_phase.set(flowv::kPhaseNextStage);
 }
 
 void game_over(CpuState *c, uint16_t *shrink) {
-  screen_sprite_shrunk(c, kGameOverX, kGameOverY, *shrink, screen_sprite_entry(kGameOverSprite));
+  sprite_draw_shrunk(c, kGameOverX, kGameOverY, *shrink, sprite_ptr(kGameOverSprite));
   if (flowv::continues_left.get() != 0) {
     text16_at(c, kContinueX, kContinueY, "Continue? (Y/N)");
     uint8_t key = sysv::last_scancode.get();
@@ -172,7 +173,7 @@ void game_over(CpuState *c, uint16_t *shrink) {
       flowv::stage_index.set(static_cast<uint8_t>(flowv::stage_index.get() - 1));
       flowv::game_phase.set(flowv::kPhaseNextStage);
       *shrink = kShrinkStart;
-      screen_fade(c, kFadeOut);
+      palette_fade(c, kFadeOut);
     } else if (key == kScanN) {
       flowv::continues_left.set(0);
     }
@@ -192,8 +193,8 @@ void next_stage(CpuState *c) {
   }
   if (stage == 0) flowv::score.set(0);
   game_call(c, f_0000_27FF, 0x0000, 0x27FF);
-  screen_fade(c, kFadeIn);
-  screen_play_song(c);
+  palette_fade(c, kFadeIn);
+  song_play(c);
   flowv::game_phase.set(flowv::kPhasePlay);
 }
 
@@ -232,7 +233,7 @@ void play_sound_effects(CpuState *c) {
 }
 
 void draw_frame(CpuState *c) {
-  game_call(c, f_04A4_11A1, 0x04A4, 0x11A1);
+  page_wait_retrace(c);
   game_call(c, f_04A4_0104, 0x04A4, 0x0104);
   game_call(c, f_0000_1D38, 0x0000, 0x1D38);
 }
@@ -249,8 +250,8 @@ int f_0000_1604(CpuState *c) {
     phase_work(c, &shrink);
     if (phase_is(flowv::kPhasePausedPlay) || phase_is(flowv::kPhasePausedBoss))
       text16_at(c, kPauseX, kPhaseTextY, "Pause");
-    screen_show(c);
-    screen_swap(c);
+    page_show(c);
+    page_swap(c);
     play_sound_effects(c);
     timer_frame_wait(c, kAt);
     if (sysv::last_scancode.get() == kScanEsc || phase_is(flowv::kPhaseLeave)) break;
@@ -258,8 +259,7 @@ int f_0000_1604(CpuState *c) {
   }
   flowv::game_phase.set(flowv::kPhaseLeave);
   flowv::screen_state.set(flowv::kScreenHighScores);
-  screen_fade(c, kFadeOut);
-  screen_stop_music(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  palette_fade(c, kFadeOut);
+  music_stop(c);
+  return guest_retf(c);
 }

@@ -2,6 +2,7 @@
 // is high enough, the table stands over its picture, a new entry gets its
 // name typed in, and the screen leaves for the title on a key, or after
 // the intro story when its song ends first.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
@@ -100,12 +101,12 @@ void draw_full_row(CpuState *c, const Frame &f, int r) {
   crt_sprintf(c, f.line, f.full_row,
               {static_cast<uint16_t>(r + 1), lo16(points), hi16(points), name.off, name.seg, f.level_word.off,
                f.level_word.seg});
-  screen_text16(c, kRowX, row_y(r), kTextColour, f.line);
+  text_draw16(c, kRowX, row_y(r), kTextColour, f.line);
 }
 
 void draw_background(CpuState *c, const Frame &f) {
   sysv::draw_page.set(kBackgroundPage);
-  screen_sprite_opaque(c, 0, 0, screen_sprite_entry(kPictureSprite));
+  sprite_draw_opaque(c, 0, 0, sprite_ptr(kPictureSprite));
   for (int r = 0; r < sysv::kHighScoreCount; ++r) draw_full_row(c, f, r);
 }
 
@@ -120,10 +121,10 @@ void enter_name(CpuState *c, const Frame &f, int r, uint16_t kept_page) {
   uint32_t points = row_points(c, r);
   FarPtr name = bounded_name(f, r);
   crt_sprintf(c, f.line, f.named_row, {static_cast<uint16_t>(r + 1), lo16(points), hi16(points), name.off, name.seg});
-  screen_text16(c, kRowX, row_y(r), kTextColour, f.line);
+  text_draw16(c, kRowX, row_y(r), kTextColour, f.line);
   sysv::draw_page.set(kept_page);
   // The Enter or Esc that ended the name does not also end the screen.
-  screen_clear_key_down();
+  key_down_clear();
 }
 
 }  // namespace
@@ -135,44 +136,43 @@ int f_0000_119F(CpuState *c) {
   sysv::clip_y_min.set(kClipTop);
   sysv::clip_y_max.set(kClipBottom);
   int new_row = insert_score(c);
-  screen_free_all(c);
+  assets_free_all(c);
   sysv::sprite_wanted_flag(kPictureSprite).set(1);
   GuestU8{sndv::song_wanted.at(kHighScoreSong)}.set(1);
-  screen_load_sprites(c);
-  screen_load_songs(c);
+  sprites_load(c);
+  songs_load(c);
   draw_background(c, f);
   sysv::draw_page.set(kept);
   sndv::music_song.set(kHighScoreSong);
-  screen_play_song(c);
+  song_play(c);
   sndv::music_loop.set(0);  // once, whatever the song's own flag says
-  screen_copy_background(c);
-  screen_show(c);
-  screen_swap(c);
-  screen_fade(c, kFadeIn);
+  page_copy_background(c);
+  page_show(c);
+  page_swap(c);
+  palette_fade(c, kFadeIn);
   bool song_ended = false;
-  screen_clear_key_down();
+  key_down_clear();
   for (;;) {
-    screen_copy_background(c);
-    screen_show(c);
+    page_copy_background(c);
+    page_show(c);
     if (new_row != kNoNewRow) {
       enter_name(c, f, new_row, kept);
       new_row = kNoNewRow;
     }
-    screen_swap(c);
+    page_swap(c);
     timer_frame_wait(c, image_addr(0x0000, 0x119F));
     if (sndv::music_playing.get() == 0) song_ended = true;
-    if (screen_key_down() || song_ended) break;
+    if (key_down() || song_ended) break;
     rt_poll_tick(c, image_addr(0x0000, 0x119F));
   }
   if (song_ended) {
-    screen_fade(c, kFadeOut);
+    palette_fade(c, kFadeOut);
     game_call(c, f_0FD8_000E, 0x0FD8, 0x000E);
-    screen_fade(c, kFadeOut);
+    palette_fade(c, kFadeOut);
   }
   flowv::screen_state.set(flowv::kScreenTitle);
-  screen_fade(c, kFadeOut);
-  screen_stop_music(c);
+  palette_fade(c, kFadeOut);
+  music_stop(c);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -1,6 +1,7 @@
 // The main menu: START and OPTION with a ">" cursor, which is the screen
 // state itself. It starts a new game, prepares the options screen's
 // background, or goes back to the title after Esc or an idle spell.
+#include "game/calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
 #include "game/flow/screens.h"
@@ -24,10 +25,10 @@ struct Label {
 constexpr Label kOptionLabels[] = {{"Level", 40}, {"Shield", 60}, {"Music Test", 80}, {"Exit OPTION", 100}};
 
 void draw_menu_background(CpuState *c) {
-  uint16_t kept = screen_draw_on_background();
-  screen_clear(c, 0);
-  screen_sprite(c, 160, 80, screen_sprite_entry(kMenuSprite));
-  screen_sprite(c, 165, 100, screen_sprite_entry(kEntriesSprite));
+  uint16_t kept = page_draw_on_background();
+  page_clear(c, 0);
+  sprite_draw(c, 160, 80, sprite_ptr(kMenuSprite));
+  sprite_draw(c, 165, 100, sprite_ptr(kEntriesSprite));
   sysv::draw_page.set(kept);
 }
 
@@ -62,14 +63,14 @@ void start_new_game(CpuState *c) {
 
 // The options screen builds on this page.
 void prepare_options(CpuState *c) {
-  screen_free_all(c);
+  assets_free_all(c);
   sysv::sprite_wanted_flag(kOptionsPicture).set(1);
-  screen_load_sprites(c);
-  uint16_t kept = screen_draw_on_background();
-  screen_sprite_opaque(c, 0, 0, screen_sprite_entry(kOptionsPicture));
+  sprites_load(c);
+  uint16_t kept = page_draw_on_background();
+  sprite_draw_opaque(c, 0, 0, sprite_ptr(kOptionsPicture));
   for (const Label &l : kOptionLabels) {
     uint16_t frame_sp = c->sp;
-    screen_text16(c, kLabelX, l.y, kLabelColour, guest_stack_text(c, l.text));
+    text_draw16(c, kLabelX, l.y, kLabelColour, guest_stack_text(c, l.text));
     c->sp = frame_sp;
   }
   sysv::draw_page.set(kept);
@@ -85,19 +86,19 @@ int f_0000_0E9D(CpuState *c) {
   draw_menu_background(c);
   FarPtr cursor_text = guest_stack_text(c, ">");
   for (;;) {
-    screen_copy_background(c);
+    page_copy_background(c);
     uint8_t cursor = flowv::screen_state.get();
-    screen_text8(c, kCursorX, static_cast<uint16_t>(kCursorY + kCursorStep * cursor), kCursorColour, cursor_text);
+    text_draw8(c, kCursorX, static_cast<uint16_t>(kCursorY + kCursorStep * cursor), kCursorColour, cursor_text);
     act_on_key(&cursor);
     flowv::screen_state.set(cursor);
-    screen_show(c);
-    screen_swap(c);
+    page_show(c);
+    page_swap(c);
     if (first_frame) {
-      screen_fade(c, kFadeIn);
+      palette_fade(c, kFadeIn);
       first_frame = false;
     }
     timer_frame_wait(c, image_addr(0x0000, 0x0E9D));
-    if (screen_key_down()) idle = 0;
+    if (key_down()) idle = 0;
     if (++idle > kIdleFrames) flowv::screen_state.set(flowv::kScreenTitle);
     uint8_t key = sysv::last_scancode.get();
     if (key == kScanSpace || key == kScanEnter || flowv::screen_state.get() >= flowv::kScreenTitle) break;
@@ -113,8 +114,7 @@ int f_0000_0E9D(CpuState *c) {
     default:
       break;
   }
-  screen_fade(c, kFadeOut);
+  palette_fade(c, kFadeOut);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

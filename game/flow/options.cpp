@@ -1,5 +1,6 @@
 // The OPTION screen: Level and Shield for the next games, and a music test
 // that plays any of the twelve songs. Its loop runs without a frame wait.
+#include "game/calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
 #include "game/flow/screens.h"
@@ -44,32 +45,32 @@ uint8_t step_option(uint8_t value, int step, int low, int high) {
 }
 
 void draw_pass(CpuState *c, const Tables &t, const OptionsState &s) {
-  screen_copy_background(c);
-  screen_text16(c, kLabelX, static_cast<uint16_t>(20 + 20 * s.cursor), kHighlightColour,
-                screen_table_cell(t.labels, s.cursor - 1, kLabelCell));
+  page_copy_background(c);
+  text_draw16(c, kLabelX, static_cast<uint16_t>(20 + 20 * s.cursor), kHighlightColour,
+              screen_table_cell(t.labels, s.cursor - 1, kLabelCell));
   FarPtr level = screen_table_cell(t.words, (flowv::option_level.get() >> 1) - 1, kWordCell);
   FarPtr shield = screen_table_cell(t.words, flowv::option_shield.get() / 3 - 1, kWordCell);
   FarPtr song = screen_table_cell(t.songs, s.song, kSongNameCell);
-  screen_text16(c, kShadowX, kLevelY + 1, kShadowColour, level);
-  screen_text16(c, kShadowX, kShieldY + 1, kShadowColour, shield);
-  screen_text16(c, kShadowX, kMusicY + 1, kShadowColour, song);
-  screen_text16(c, kValueX, kLevelY, kValueColour, level);
-  screen_text16(c, kValueX, kShieldY, kValueColour, shield);
-  screen_text16(c, kValueX, kMusicY, kValueColour, song);
-  screen_show(c);
-  screen_swap(c);
+  text_draw16(c, kShadowX, kLevelY + 1, kShadowColour, level);
+  text_draw16(c, kShadowX, kShieldY + 1, kShadowColour, shield);
+  text_draw16(c, kShadowX, kMusicY + 1, kShadowColour, song);
+  text_draw16(c, kValueX, kLevelY, kValueColour, level);
+  text_draw16(c, kValueX, kShieldY, kValueColour, shield);
+  text_draw16(c, kValueX, kMusicY, kValueColour, song);
+  page_show(c);
+  page_swap(c);
 }
 
 // A song still playing is not started again.
 void music_test(CpuState *c, int song) {
   if (song == kMusicOff) {
-    screen_stop_music(c);
+    music_stop(c);
     sndv::music_loop.set(0);
     return;
   }
   if (sndv::music_playing.get() != 0 && sndv::music_song.get() == song) return;
   sndv::music_song.set(static_cast<uint8_t>(song));
-  screen_play_song(c);
+  song_play(c);
 }
 
 void step_item(OptionsState &s, int direction) {
@@ -125,16 +126,16 @@ int f_0000_0367(CpuState *c) {
   Tables t{screen_stack_table(c, kLabels, 4, kLabelCell), screen_stack_table(c, kWords, 3, kWordCell),
            screen_stack_table(c, kSongNames, kSongs + 1, kSongNameCell)};
   OptionsState s{kItemLevel, kMusicOff};
-  screen_free_all(c);
+  assets_free_all(c);
   for (int n = 0; n < kSongs; ++n) GuestU8{sndv::song_wanted.at(static_cast<uint32_t>(n))}.set(1);
-  screen_load_songs(c);
+  songs_load(c);
   sndv::music_song.set(kMusicOff);
   sndv::music_loop.set(0);
   bool first_pass = true;
   for (;;) {
     draw_pass(c, t, s);
     if (first_pass) {
-      screen_fade(c, kFadeIn);
+      palette_fade(c, kFadeIn);
       first_pass = false;
     }
     act_on_key(c, s);
@@ -142,11 +143,10 @@ int f_0000_0367(CpuState *c) {
     rt_poll_tick(c, image_addr(0x0000, 0x0367));
   }
   // Stopped first: the title's preparation frees the song it may play from.
-  screen_stop_music(c);
+  music_stop(c);
   game_call(c, f_0000_26DF, 0x0000, 0x26DF);
-  screen_fade(c, kFadeOut);
+  palette_fade(c, kFadeOut);
   flowv::screen_state.set(flowv::kScreenMenu);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -25,8 +25,7 @@ int f_0000_00D8(CpuState *c) {
     link(id, id);
     rt_poll_tick(c, image_addr(0x0000, 0x00D8));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0000_0118(CpuState *c) {
@@ -37,8 +36,7 @@ int f_0000_0118(CpuState *c) {
     rt_poll_tick(c, image_addr(0x0000, 0x0118));
   }
   link(last, first);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0000_0000(CpuState *c) {
@@ -50,6 +48,5 @@ int f_0000_0000(CpuState *c) {
     game_call(c, f_0000_0118, 0x0000, 0x0118, {first, last});
     rt_poll_tick(c, image_addr(0x0000, 0x0000));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

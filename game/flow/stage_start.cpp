@@ -2,6 +2,7 @@
 // scenery, the spawn script from "stage.dat", the sprites, songs and
 // call-outs of play, and every object back in its start state; the first
 // frame is drawn behind a black palette for the caller to fade in.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
@@ -44,12 +45,12 @@ void load_voice(CpuState *c, uint16_t n) { game_call(c, f_113E_0178, 0x113E, 0x0
 
 void show_title_card(CpuState *c, uint8_t stage) {
   for (const CardSprite &s : kCard) sysv::sprite_wanted_flag(card_sprite(s, stage)).set(1);
-  screen_load_sprites(c);
+  sprites_load(c);
   load_voice(c, static_cast<uint16_t>(stage + kAnnouncementClip));
   for (const CardSprite &s : kCard)
-    screen_sprite(c, static_cast<uint16_t>(s.x), static_cast<uint16_t>(s.y), screen_sprite_entry(card_sprite(s, stage)));
-  screen_show(c);
-  screen_fade(c, kFadeIn);
+    sprite_draw(c, static_cast<uint16_t>(s.x), static_cast<uint16_t>(s.y), sprite_ptr(card_sprite(s, stage)));
+  page_show(c);
+  palette_fade(c, kFadeIn);
 }
 
 // Only reads guest memory while it waits, so an idle host can sleep (or a
@@ -75,13 +76,13 @@ void read_stage_script(CpuState *c, uint8_t stage) {
 }
 
 void load_play_set(CpuState *c, uint8_t stage) {
-  screen_free_all(c);
+  assets_free_all(c);
   game_call(c, f_0000_2ABF, 0x0000, 0x2ABF);
-  screen_load_sprites(c);
+  sprites_load(c);
   sndv::music_song.set(static_cast<uint8_t>(stage + kStageSongFirst));
   crt_fmemset(c, sndv::song_wanted.ptr(), 1, kFixedSongs);
   GuestU8{sndv::song_wanted.at(sndv::music_song.get())}.set(1);
-  screen_load_songs(c);
+  songs_load(c);
   load_voice(c, kCalloutBank);
 }
 
@@ -117,20 +118,19 @@ void fill_wanted(CpuState *c, IdRange r) { crt_fmemset(c, sysv::sprite_wanted.at
 
 int f_0000_27FF(CpuState *c) {
   uint8_t stage = flowv::stage_index.get();
-  screen_stop_music(c);
-  screen_free_all(c);
-  screen_clear(c, 0);
+  music_stop(c);
+  assets_free_all(c);
+  page_clear(c, 0);
   show_title_card(c, stage);
   speak_announcement(c);
   game_call(c, f_0E39_000C, 0x0E39, 0x000C);
   read_stage_script(c, stage);
   load_play_set(c, stage);
-  screen_fade(c, kFadeOut);
+  palette_fade(c, kFadeOut);
   reset_play(c);
   game_call(c, f_04A4_0104, 0x04A4, 0x0104);
   game_call(c, f_0000_1D38, 0x0000, 0x1D38);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0000_2ABF(CpuState *c) {
@@ -146,6 +146,5 @@ int f_0000_2ABF(CpuState *c) {
   uint8_t stage = flowv::stage_index.get();
   sysv::sprite_wanted_flag(kStageBossSprite + stage).set(1);
   if (stage == kPaintedBossStage) sysv::sprite_wanted_flag(kPaintedBossHitSprite).set(1);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

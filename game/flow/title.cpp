@@ -3,6 +3,7 @@
 // right) over the standing picture of the background page. A key leads to
 // the menu, the end of the title song to the high-score screen, and F10
 // asks whether to quit.
+#include "game/calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
 #include "game/flow/screens.h"
@@ -43,11 +44,11 @@ struct TitleState {
 
 // Draws a sprite on the background page, where it stays.
 void keep_on_background(CpuState *c, uint16_t x, uint16_t y, int id, bool shrunk) {
-  uint16_t kept = screen_draw_on_background();
+  uint16_t kept = page_draw_on_background();
   if (shrunk)
-    screen_sprite_shrunk(c, x, y, kKeepFactor, screen_sprite_entry(id));
+    sprite_draw_shrunk(c, x, y, kKeepFactor, sprite_ptr(id));
   else
-    screen_sprite(c, x, y, screen_sprite_entry(id));
+    sprite_draw(c, x, y, sprite_ptr(id));
   sysv::draw_page.set(kept);
 }
 
@@ -60,17 +61,17 @@ bool square_fits(uint16_t side) { return uint32_t(side) * side <= sysv::kWorkBuf
 void zoom_frame(CpuState *c, TitleState &t) {
   --t.zoom;
   FarPtr buffer = sysv::work_buffer.get();
-  FarPtr logo = screen_sprite_entry(kLogoSprite);
-  game_call(c, nullptr, kBlitSeg, kBlitScaleSprite, {t.square, t.square, logo.off, logo.seg, buffer.off, buffer.seg});
+  FarPtr logo = sprite_ptr(kLogoSprite);
+  blitter_call(c, kBlitScaleSprite, {t.square, t.square, logo.off, logo.seg, buffer.off, buffer.seg});
   wr16(t.entry.seg, static_cast<uint16_t>(t.entry.off + kEntryWidth), t.square);
   wr16(t.entry.seg, static_cast<uint16_t>(t.entry.off + kEntryHeight), t.square);
-  screen_sprite(c, kLogoX, kLogoY, t.entry);
+  sprite_draw(c, kLogoX, kLogoY, t.entry);
   t.square = static_cast<uint16_t>(t.square + kZoomStep);
 }
 
 void left_slide_frame(CpuState *c, TitleState &t) {
   uint16_t x = static_cast<uint16_t>(t.slide);
-  screen_sprite(c, x, kLeftSliderY, screen_sprite_entry(kLeftSlider));
+  sprite_draw(c, x, kLeftSliderY, sprite_ptr(kLeftSlider));
   if (t.slide < kLeftStop) {
     t.slide = static_cast<int16_t>(t.slide + kLeftStep);
     return;
@@ -82,7 +83,7 @@ void left_slide_frame(CpuState *c, TitleState &t) {
 
 void right_slide_frame(CpuState *c, TitleState &t) {
   uint16_t x = static_cast<uint16_t>(t.slide);
-  screen_sprite(c, x, kRightSliderY, screen_sprite_entry(kRightSlider));
+  sprite_draw(c, x, kRightSliderY, sprite_ptr(kRightSlider));
   if (t.slide >= kRightStop) {
     t.slide = static_cast<int16_t>(t.slide - kRightStep);
     return;
@@ -96,37 +97,37 @@ void draw_frame(CpuState *c, TitleState &t) {
     t.zoom = kLeftSlide;
     keep_on_background(c, kLogoX, kLogoY, kLogoSprite, false);
   }
-  screen_copy_background(c);
+  page_copy_background(c);
   if (zooming(t))
     zoom_frame(c, t);
   else if (t.zoom == kLeftSlide)
     left_slide_frame(c, t);
   else if (t.zoom == kRightSlide)
     right_slide_frame(c, t);
-  screen_show(c);
-  screen_swap(c);
+  page_show(c);
+  page_swap(c);
 }
 
 // F10: the question goes onto the page on screen; Y ends the program.
 void quit_prompt(CpuState *c) {
-  screen_swap(c);
+  page_swap(c);
   uint16_t frame_sp = c->sp;
-  screen_text8(c, kQuitX, kQuitY, kQuitColour, guest_stack_text(c, "Quit (Y/N)"));
+  text_draw8(c, kQuitX, kQuitY, kQuitColour, guest_stack_text(c, "Quit (Y/N)"));
   c->sp = frame_sp;
-  screen_swap(c);
+  page_swap(c);
   sysv::last_scancode.set(0);
-  screen_clear_key_down();
-  while (!screen_key_down()) rt_poll_tick(c, image_addr(0x0000, 0x0B00));
+  key_down_clear();
+  while (!key_down()) rt_poll_tick(c, image_addr(0x0000, 0x0B00));
   if (sysv::last_scancode.get() == kScanY) {
-    screen_stop_music(c);
-    game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
+    music_stop(c);
+    quit_normally(c);
   }
-  screen_clear_key_down();
+  key_down_clear();
 }
 
 // The frame gate, left early when a key goes down.
 void wait_frame_or_key(CpuState *c) {
-  while (sysv::frame_wait.get() != 0 && !screen_key_down()) rt_poll_tick(c, image_addr(0x0000, 0x0B00));
+  while (sysv::frame_wait.get() != 0 && !key_down()) rt_poll_tick(c, image_addr(0x0000, 0x0B00));
   sysv::frame_wait.set(1);
 }
 
@@ -139,16 +140,16 @@ void title_setup(CpuState *c, TitleState &t) {
   wr_far(t.entry.seg, static_cast<uint16_t>(t.entry.off + kEntryPixels), sysv::work_buffer.get());
   flowv::score.set(0);
   game_call(c, f_0000_26DF, 0x0000, 0x26DF);
-  screen_copy_background(c);
-  screen_show(c);
-  screen_swap(c);
-  screen_fade(c, kFadeIn);
+  page_copy_background(c);
+  page_show(c);
+  page_swap(c);
+  palette_fade(c, kFadeIn);
   game_call(c, f_113E_010D, 0x113E, 0x010D);
   sndv::music_song.set(kTitleSong);
-  screen_play_song(c);
+  song_play(c);
   // The clip plays from the work buffer, which the zoom then takes over.
   while (sndv::voice_status.get() != 0) rt_poll_tick(c, image_addr(0x0000, 0x0B00));
-  screen_clear_key_down();
+  key_down_clear();
   flowv::screen_state.set(flowv::kScreenMenu);
 }
 
@@ -156,27 +157,26 @@ void title_setup(CpuState *c, TitleState &t) {
 
 int f_0000_26DF(CpuState *c) {
   uint16_t kept = sysv::draw_page.get();
-  screen_free_all(c);
+  assets_free_all(c);
   for (int id : {kPictureSprite, kLogoSprite, kRightSlider, kLeftSlider, kCornerSprite, kMenuSprites[0], kMenuSprites[1]})
     sysv::sprite_wanted_flag(id).set(1);
-  screen_load_sprites(c);
+  sprites_load(c);
   GuestU8{sndv::song_wanted.at(kTitleSong)}.set(1);
-  screen_load_songs(c);
+  songs_load(c);
   game_call(c, f_113E_0178, 0x113E, 0x0178, {kTitleVoice});
   sysv::clip_y_min.set(kClipTop);
   sysv::clip_y_max.set(kClipBottom);
   sysv::draw_page.set(kBackgroundPage);
-  screen_clear(c, 0);
+  page_clear(c, 0);
   // The halves are unsigned, as the sizes are.
-  screen_sprite_opaque(c, static_cast<uint16_t>(160 - sysv::sprite_width(kPictureSprite) / 2),
-                       static_cast<uint16_t>(100 - sysv::sprite_height(kPictureSprite) / 2),
-                       screen_sprite_entry(kPictureSprite));
-  screen_sprite_opaque(c, static_cast<uint16_t>(250 - sysv::sprite_width(kCornerSprite) / 2),
-                       static_cast<uint16_t>(190 - sysv::sprite_height(kCornerSprite) / 2),
-                       screen_sprite_entry(kCornerSprite));
+  sprite_draw_opaque(c, s16(160 - sysv::sprite_half_width(kPictureSprite)),
+                     s16(100 - sysv::sprite_half_height(kPictureSprite)),
+                     sprite_ptr(kPictureSprite));
+  sprite_draw_opaque(c, s16(250 - sysv::sprite_half_width(kCornerSprite)),
+                     s16(190 - sysv::sprite_half_height(kCornerSprite)),
+                     sprite_ptr(kCornerSprite));
   sysv::draw_page.set(kept);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0000_0B00(CpuState *c) {
@@ -189,16 +189,15 @@ int f_0000_0B00(CpuState *c) {
     if (sysv::last_scancode.get() == kScanF10) quit_prompt(c);
     if (sndv::music_playing.get() == 0) {
       flowv::screen_state.set(flowv::kScreenHighScores);
-      screen_set_key_down();
+      key_down_set();
     }
-    if (screen_key_down()) break;
+    if (key_down()) break;
     wait_frame_or_key(c);
-    if (screen_key_down()) break;
+    if (key_down()) break;
     rt_poll_tick(c, image_addr(0x0000, 0x0B00));
   }
-  screen_fade(c, kFadeOut);
-  screen_stop_music(c);
+  palette_fade(c, kFadeOut);
+  music_stop(c);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -2,6 +2,7 @@
 // the background that is already on the draw page. Drawing also consumes
 // the one-frame hit marks (each picks the blitter's colour mode for its
 // object), steps the animated pools and frees a finished heavy explosion.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow.h"
 #include "game/flow/flow_vars.h"
@@ -36,11 +37,10 @@ constexpr int16_t kShieldCells = 9;
 constexpr int kShieldCellColumn = 30;  // the first cell stands at column 31 of 8 pixels
 constexpr uint16_t kTextBufferBytes = 32;
 
-uint16_t u16(int v) { return static_cast<uint16_t>(v); }
 
 void set_mode(uint8_t mode) { sysv::draw_mode.set(mode); }
 
-void draw(CpuState *c, int x, int y, int id) { screen_sprite(c, u16(x), u16(y), screen_sprite_entry(id)); }
+void draw(CpuState *c, int x, int y, int id) { sprite_draw(c, w16(x), w16(y), sprite_ptr(id)); }
 
 template <class Slot>
 void step(const Slot &s) {
@@ -76,8 +76,8 @@ void draw_enemies(CpuState *c) {
       if (e.life().get() == plyv::kLifeHeavyExplosion) e.life().set(plyv::kLifeFree);
       set_mode(e.flash().get());
       if (e.lane().get() == worldv::kLaneIntangible) {
-        screen_sprite_shrunk(c, u16(e.x().get()), u16(e.y().get()), u16(e.age().get() / 3),
-                             screen_sprite_entry(e.sprite().get()));
+        sprite_draw_shrunk(c, w16(e.x().get()), w16(e.y().get()), w16(e.age().get() / 3),
+                           sprite_ptr(e.sprite().get()));
       } else {
         draw(c, e.x().get(), e.y().get(), e.sprite().get());
       }
@@ -99,7 +99,7 @@ void draw_boss(CpuState *c) {
   set_mode(b.flash().get());
   if (boss_on_show()) {
     if (b.state().get() >= worldv::kBossStateFar) {
-      screen_sprite_shrunk(c, u16(b.x().get()), u16(b.y().get()), b.shrink().get(), screen_sprite_entry(b.sprite().get()));
+      sprite_draw_shrunk(c, w16(b.x().get()), w16(b.y().get()), b.shrink().get(), sprite_ptr(b.sprite().get()));
     } else if (flowv::stage_index.get() == kPaintedBossStage && b.state().get() != 0) {
       if (sysv::draw_mode.get() != 0) draw(c, kPaintedBossX, kPaintedBossY, kSpritePaintedBossHit);
     } else {
@@ -137,14 +137,14 @@ void draw_weapon(CpuState *c) {
   if (plyv::special_owned(k).get() == 0) return;
   draw(c, kPanelX, kPanelY, selected);
   uint8_t x = GuestU8{flowv::weapon_name_x.at(static_cast<uint32_t>(k))}.get();
-  screen_text8(c, x, kWeaponNameY, kTopTextColour, flowv::weapon_names.row(static_cast<uint32_t>(k)).ptr());
+  text_draw8(c, x, kWeaponNameY, kTopTextColour, flowv::weapon_names.row(static_cast<uint32_t>(k)).ptr());
 }
 
 void draw_shield_cells(CpuState *c) {
   int16_t shield = plyv::player_shield.get();
   if (shield >= plyv::kShieldFalling) return;
   for (int16_t i = 1; i <= kShieldCells && i <= shield; ++i) {
-    screen_text8(c, u16((i + kShieldCellColumn) * 8), kBottomTextY, kBottomTextColour, flowv::text_shield_cell.ptr());
+    text_draw8(c, w16((i + kShieldCellColumn) * 8), kBottomTextY, kBottomTextColour, flowv::text_shield_cell.ptr());
     rt_poll_tick(c, kAt);
   }
 }
@@ -153,15 +153,15 @@ void draw_status(CpuState *c, FarPtr text) {
   draw(c, kPanelX, kPanelY, kSpriteTopPanel);
   draw_weapon(c);
   uint32_t score = flowv::score.get();
-  crt_sprintf(c, text, flowv::text_score_format.ptr(), {u16(score & 0xFFFF), u16(score >> 16)});
-  screen_text8(c, kScoreX, kTopTextY, kTopTextColour, text);
-  crt_sprintf(c, text, flowv::text_stage_format.ptr(), {u16(flowv::stage_index.get() + 1)});
-  screen_text8(c, kStageX, kTopTextY, kTopTextColour, text);
+  crt_sprintf(c, text, flowv::text_score_format.ptr(), {w16(score & 0xFFFF), w16(score >> 16)});
+  text_draw8(c, kScoreX, kTopTextY, kTopTextColour, text);
+  crt_sprintf(c, text, flowv::text_stage_format.ptr(), {w16(flowv::stage_index.get() + 1)});
+  text_draw8(c, kStageX, kTopTextY, kTopTextColour, text);
   draw(c, kShieldPanelX, kShieldPanelY, kSpriteShieldPanel);
   draw_shield_cells(c);
   draw(c, kLivesIconX, kLivesIconY, kSpriteLivesIcon);
   crt_sprintf(c, text, flowv::text_lives_format.ptr(), {plyv::player_lives.get()});
-  screen_text8(c, kLivesX, kBottomTextY, kBottomTextColour, text);
+  text_draw8(c, kLivesX, kBottomTextY, kBottomTextColour, text);
 }
 
 }  // namespace
@@ -179,6 +179,5 @@ int f_0000_1D38(CpuState *c) {
   draw_and_step(c, worldv::effects, true);
   draw_status(c, text);
   c->sp = frame_sp;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -26,16 +26,14 @@ constexpr uint8_t kSpriteBarrier = 0x97, kSpritePod = 0x9A;
 constexpr int16_t kPartsBehind = 10, kPodOffsetY = 20;
 constexpr int16_t kBarrierAbsorbs = 10, kPodAbsorbs = 5;
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
-uint16_t w(int v) { return static_cast<uint16_t>(v); }
 
-void remove_bullet(CpuState *c, int i) { game_call(c, f_078E_2AE4, kSeg, 0x2AE4, {w(i)}); }
+void remove_bullet(CpuState *c, int i) { game_call(c, f_078E_2AE4, kSeg, 0x2AE4, {w16(i)}); }
 
 // Box test of a part of the player (A) against bullet i (B), pixels not looked at.
 bool touches(CpuState *c, uint8_t part_sprite, int16_t px, int16_t py, int i) {
   ProjectileSlot b = bullets[i];
   game_call(c, f_0000_2BB0, 0x0000, 0x2BB0,
-            {part_sprite, b.sprite().get(), w(px), w(py), w(b.x().get()), w(b.y().get()), 0});
+            {part_sprite, b.sprite().get(), w16(px), w16(py), w16(b.x().get()), w16(b.y().get()), 0});
   return c->ax != 0;
 }
 
@@ -117,7 +115,7 @@ void compass_vector(CpuState *c, int16_t dir, int16_t *ux, int16_t *uy) {
   uint16_t frame = c->sp;
   c->sp = static_cast<uint16_t>(c->sp - 4);
   FarPtr vx{c->sp, c->ss}, vy{static_cast<uint16_t>(c->sp + 2), c->ss};
-  game_call(c, f_078E_2C6C, kSeg, 0x2C6C, {w(dir), vx.off, vx.seg, vy.off, vy.seg});
+  game_call(c, f_078E_2C6C, kSeg, 0x2C6C, {w16(dir), vx.off, vx.seg, vy.off, vy.seg});
   *ux = s16(rd16(vx.seg, vx.off));
   *uy = s16(rd16(vy.seg, vy.off));
   c->sp = frame;
@@ -151,8 +149,7 @@ void spawn(CpuState *c, int16_t dir, int16_t life, uint8_t kind, uint8_t sprite,
 int f_078E_2B20(CpuState *c) {
   spawn(c, s16(farg16(c, 0)), s16(farg16(c, 1)), static_cast<uint8_t>(farg16(c, 2)), static_cast<uint8_t>(farg16(c, 3)),
         s16(farg16(c, 4)), s16(farg16(c, 5)), s16(farg16(c, 6)));
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_078E_2619(CpuState *c) {
@@ -160,6 +157,5 @@ int f_078E_2619(CpuState *c) {
     update_bullet(c, i);
     rt_poll_tick(c, image_addr(kSeg, 0x2619));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

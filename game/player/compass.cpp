@@ -63,8 +63,7 @@ int f_078E_2C6C(CpuState *c) {
     wr16(dx_out.seg, dx_out.off, static_cast<uint16_t>(kCompass[k].dx));
     wr16(dy_out.seg, dy_out.off, static_cast<uint16_t>(kCompass[k].dy));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_078E_2DE9(CpuState *c) {
@@ -76,6 +75,5 @@ int f_078E_2DE9(CpuState *c) {
   if (mx == 0) mx = 1;
   if (my == 0) my = 1;
   c->ax = kDirection[quadrant(dx, dy)][ratio_class(mx, my)];
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

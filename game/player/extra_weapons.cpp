@@ -172,6 +172,5 @@ int f_078E_0C81(CpuState *c) {
       rt_poll_tick(c, image_addr(kSeg, 0x0C81));
     }
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

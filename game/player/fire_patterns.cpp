@@ -23,10 +23,9 @@ struct Shooter {
   int16_t x, y;
 };
 
-uint16_t w(int v) { return static_cast<uint16_t>(v); }
 
 void fire(CpuState *c, const Shooter &s, int dir, int16_t life, uint8_t sprite, int16_t x, int16_t y, int16_t speed) {
-  game_call(c, f_078E_2B20, kSeg, 0x2B20, {w(dir), w(life), s.pattern, sprite, w(x), w(y), w(speed)});
+  game_call(c, f_078E_2B20, kSeg, 0x2B20, {w16(dir), w16(life), s.pattern, sprite, w16(x), w16(y), w16(speed)});
 }
 
 void ring(CpuState *c, const Shooter &s) {
@@ -59,7 +58,7 @@ void cross(CpuState *c, const Shooter &s, uint8_t sprite) {
 int f_078E_21A2(CpuState *c) {
   EnemySlot e = worldv::enemies[static_cast<int16_t>(farg16(c, 0))];
   Shooter s{e.fire_pattern().get(), e.x().get(), e.y().get()};
-  game_call(c, f_078E_2DE9, kSeg, 0x2DE9, {w(player_x.get() - s.x), w(player_y.get() - s.y)});
+  game_call(c, f_078E_2DE9, kSeg, 0x2DE9, {w16(player_x.get() - s.x), w16(player_y.get() - s.y)});
   int aim = static_cast<int16_t>(c->ax);
   rt_poll_tick(c, image_addr(kSeg, 0x21A2));
   switch (s.pattern) {
@@ -76,6 +75,5 @@ int f_078E_21A2(CpuState *c) {
     case 9: cross(c, s, e.sprite().get()); break;
     default: break;
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -38,11 +38,9 @@ constexpr uint8_t kClassItem[] = {0, kItemLife, kItemShield, kItemPods, kItemBar
 constexpr uint16_t kBlockingMove = 13;
 constexpr uint8_t kBlockingLaneAbove = 1;
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 int ret(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 // The slot the enemies' update left in DI is another enemy; it may forbid

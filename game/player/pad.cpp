@@ -76,6 +76,5 @@ int f_0D81_05DD(CpuState *c) {
   } else {
     sysv::input_bits.set(static_cast<uint16_t>(sysv::input_bits.get() & ~sysv::kInputPadSelect));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -24,8 +24,7 @@ uint16_t find_free(CpuState *c, const GuestArray<plyv::ProjectileSlot> &pool, in
 
 int finder(CpuState *c, const GuestArray<plyv::ProjectileSlot> &pool, int n, uint16_t routine) {
   c->ax = find_free(c, pool, n, routine);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 void free_all(CpuState *c, const GuestArray<plyv::ProjectileSlot> &pool) {
@@ -49,14 +48,12 @@ int f_078E_0008(CpuState *c) {
   free_all(c, plyv::bullets);
   free_all(c, plyv::shots);
   free_all(c, plyv::specials);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_078E_2AE4(CpuState *c) {
   plyv::ProjectileSlot b = plyv::bullets[static_cast<int16_t>(farg16(c, 0))];
   b.life().set(plyv::kLifeFree);
   b.x().set(plyv::kBulletParkedX);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -1,6 +1,7 @@
 // The player's fighter: reset for a new game, the per-frame update (fly-in,
 // steering inside the playfield, fire buttons, or the dying fall), the loss
 // of a life, one hit and the destruction.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow_vars.h"
 #include "game/player/player.h"
@@ -24,11 +25,9 @@ constexpr int16_t kRespawnX = -20, kRespawnY = 100;
 constexpr uint8_t kSpriteDebris = 0x65;
 constexpr uint8_t kSongGameOver = 3;
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 int ret(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 bool input(uint16_t bit) { return (sysv::input_bits.get() & bit) != 0; }
@@ -149,7 +148,7 @@ int f_0D81_03E3(CpuState *c) {
   flowv::game_phase.set(flowv::kPhaseGameOver);
   flowv::continues_left.set(static_cast<uint8_t>(flowv::continues_left.get() - 1));
   sndv::music_song.set(kSongGameOver);
-  game_call(c, f_030C_002C, 0x030C, 0x002C);
+  song_play(c);
   return ret(c);
 }
 

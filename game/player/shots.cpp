@@ -159,8 +159,7 @@ int f_078E_0080(CpuState *c) {
   launch_pod_shots(c);
   launch_bomb(c);
   launch_volley(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_078E_0E6F(CpuState *c) {
@@ -169,6 +168,5 @@ int f_078E_0E6F(CpuState *c) {
     rt_poll_tick(c, image_addr(kSeg, 0x0E6F));
   }
   weapons::fly_specials(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -62,7 +62,7 @@ int f_030C_0A02(CpuState *c) {
     }
   }
   track_skip(sndv::channel_msg_bytes(sndv::fm_msg_data_len, kind));
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -79,7 +79,7 @@ int f_030C_07C4(CpuState *c) {
     }
     fm_note_on(c, voice, note);
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -96,6 +96,6 @@ int f_030C_0CBE(CpuState *c) {
     game_call(c, f_1265_00EE, 0x1265, 0x00EE, {first});
   else if (code == kBendRange)
     game_call(c, f_1265_01C7, 0x1265, 0x01C7, {first});
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

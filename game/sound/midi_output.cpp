@@ -44,7 +44,7 @@ int f_030C_10F3(CpuState *c) {
   uint8_t status = static_cast<uint8_t>(farg16(c, 0));
   mpu_write(c, status);
   send_track_bytes(c, static_cast<uint32_t>(channel_data_bytes(status)), image_addr(kMusicCodeSeg, 0x10F3));
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -62,7 +62,7 @@ int f_030C_11B8(CpuState *c) {
     uint32_t length = track_read_number();
     if (!track_has_ended()) send_track_bytes(c, length, image_addr(kMusicCodeSeg, 0x11B8));
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -73,7 +73,7 @@ int f_030C_1388(CpuState *c) {
     mpu_write(c, status);
     send_track_bytes(c, length, image_addr(kMusicCodeSeg, 0x1388));
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -90,6 +90,6 @@ int f_030C_18E6(CpuState *c) {
   }
   mpu_write(c, static_cast<uint8_t>((kChecksumModulus - sum % kChecksumModulus) % kChecksumModulus));
   mpu_write(c, kSysexEnd);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

@@ -2,6 +2,7 @@
 // by time, hands each event to the music device's channel, meta or SysEx
 // handler, starts a looping song over at its end and stops the others, and
 // turns tempos into the timer divisor that makes one interrupt one tick.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
@@ -100,7 +101,7 @@ void dispatch_event(CpuState *c) {
 
 void end_song(CpuState *c) {
   sndv::music_ended.set(1);
-  game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
+  music_stop(c);
 }
 
 bool song_loaded(int n) { return n < sndv::kSongCount && !far_is_null(sndv::song_block(n).get()); }
@@ -156,7 +157,7 @@ void restart_song(CpuState *c) {
 int f_030C_010B(CpuState *c) {
   FarPtr p{farg16(c, 0), farg16(c, 1)};
   c->ax = static_cast<uint16_t>(rd8(p.seg, p.off) * 256 + rd8(p.seg, static_cast<uint16_t>(p.off + 1)));
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -165,7 +166,7 @@ int f_030C_0154(CpuState *c) {
   uint32_t v = 0;
   for (uint16_t k = 0; k < 4; ++k) v = (v << 8) + rd8(p.seg, static_cast<uint16_t>(p.off + k));
   set_dxax(c, v);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -182,13 +183,13 @@ int f_030C_01BE(CpuState *c) {
     chunk = far_add(chunk, static_cast<uint16_t>(length + kChunkHeaderBytes));
     rt_poll_tick(c, image_addr(kMusicCodeSeg, 0x01BE));
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
 int f_030C_0245(CpuState *c) {
   set_dxax(c, track_read_number());
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -200,7 +201,7 @@ int f_030C_030C(CpuState *c) {
   // A block too short for the header is a song without tracks.
   if (!song_holds(song, kSongHeaderBytes)) {
     sndv::track_count.set(0);
-    return sound_retf(c);
+    return guest_retf(c);
   }
   uint32_t header_length = call_be32(c, far_add(song, kHeaderLengthOff));
   int16_t tracks = static_cast<int16_t>(call_be16(c, far_add(song, kTrackCountOff)));
@@ -217,7 +218,7 @@ int f_030C_030C(CpuState *c) {
     if (status.get() != sndv::kTrackEnded) status.set(track_peek());
     rt_poll_tick(c, image_addr(kMusicCodeSeg, 0x030C));
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -229,7 +230,7 @@ int f_030C_040C(CpuState *c) {
   game_call(c, f_1337_00C4, sndv::kMusicTimerSeg, 0x00C4, {c->ax});
   // A song that ended within its first tick has already been stopped.
   if (sndv::music_ended.get() == 0) sndv::music_playing.set(1);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -244,7 +245,7 @@ int f_030C_0552(CpuState *c) {
   if (divisor < kFastestDivisor) divisor = kFastestDivisor;
   if (divisor > kSlowestDivisor) divisor = kSlowestDivisor;
   game_call(c, f_1337_0040, sndv::kMusicTimerSeg, 0x0040, {static_cast<uint16_t>(divisor)});
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -258,7 +259,7 @@ int f_030C_05CB(CpuState *c) {
       end_song(c);
       set_dxax(c, 0);
     }
-    sound_retf(c);
+    guest_retf(c);
     return 0;
   }
   uint32_t at = sndv::track_time(next).get();
@@ -267,7 +268,7 @@ int f_030C_05CB(CpuState *c) {
   point_at_track(next);
   sndv::seq_track.set(static_cast<uint16_t>(next));
   set_dxax(c, wait);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -286,6 +287,6 @@ int f_030C_0FC8(CpuState *c) {
     }
   }
   c->ax = wait != 0 ? wait : 1;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

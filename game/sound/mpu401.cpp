@@ -32,7 +32,7 @@ int f_1129_0000(CpuState *c) {
   crt_inp(c, kMpuData);
   game_call(c, f_1129_0037, kMpuSeg, 0x0037, {kReset});
   c->ax = 1;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -50,7 +50,7 @@ int f_1129_0037(CpuState *c) {
     if (crt_inp(c, kMpuData) == kAcknowledge || count >= kWaitReads - 1) break;
     rt_poll_tick(c, at);
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -59,7 +59,7 @@ int f_1129_00CF(CpuState *c) {
   int count = 0;
   wait_clear(c, kNotReady, &count, image_addr(kMpuSeg, 0x00CF));
   crt_outp(c, kMpuData, byte);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -69,6 +69,6 @@ int f_1129_0116(CpuState *c) {
   int count = 0;
   bool offered = wait_clear(c, kNoInput, &count, image_addr(kMpuSeg, 0x0116));
   c->ax = offered ? crt_inp(c, kMpuData) : kNothingRead;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The game's handle on its music: install the music timer once, play the
 // song that `music_song` names, stop and silence the music device, and take
 // it all down at quit.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
@@ -60,14 +61,14 @@ int f_030C_0002(CpuState *c) {
     game_call(c, f_1337_0064, sndv::kMusicTimerSeg, 0x0064);
     sndv::music_timer_installed.set(1);
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
 int f_030C_002C(CpuState *c) {
   uint16_t started = 0;
   if (sndv::music_timer_installed.get() != 0) {
-    game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
+    music_stop(c);
     int n = sndv::music_song.get();
     // A song number past the table or a song not loaded plays nothing.
     FarPtr song = n < sndv::kSongCount ? sndv::song_block(n).get() : FarPtr{0, 0};
@@ -80,17 +81,17 @@ int f_030C_002C(CpuState *c) {
     }
   }
   c->ax = started;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
 int f_030C_00D5(CpuState *c) {
-  game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
+  music_stop(c);
   if (sndv::music_timer_installed.get() != 0) game_call(c, f_1337_00AC, sndv::kMusicTimerSeg, 0x00AC);
   sndv::music_timer_installed.set(0);
   game_call(c, f_1129_0000, 0x1129, 0x0000);
   game_call(c, f_113E_0056, 0x113E, 0x0056);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -111,12 +112,12 @@ int f_030C_0475(CpuState *c) {
       control_all_channels(c, kAllNotesOff, image_addr(kMusicCodeSeg, 0x0475));
       break;
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
 int f_030C_0537(CpuState *c) {
   game_call(c, f_1337_0040, sndv::kMusicTimerSeg, 0x0040, {kGameDivisor});
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

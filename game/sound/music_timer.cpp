@@ -75,13 +75,13 @@ int f_1337_0021(CpuState *c) {
   port_out8(kPitCommand, kPitSquare0);
   port_out8(kPitChannel0, lo8(c->ax));
   port_out8(kPitChannel0, hi8(c->ax));
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
 int f_1337_0030(CpuState *c) {
   c->ifl = farg16(c, 0) != 0 ? 1 : 0;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -93,7 +93,7 @@ int f_1337_0040(CpuState *c) {
   program_divisor(c, divisor);
   c->ifl = kept_if;
   c->ax = divisor;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -110,7 +110,7 @@ int f_1337_0064(CpuState *c) {
   c->dx = kHandlerOff;
   dos_vector(c, kDosSetVector);
   c->ax = ax, c->dx = dx, c->ds = ds, c->es = es;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -122,7 +122,7 @@ int f_1337_00AC(CpuState *c) {
   c->dx = old.off;
   dos_vector(c, kDosSetVector);
   c->ax = ax, c->dx = dx, c->ds = ds;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -133,7 +133,7 @@ int f_1337_00C4(CpuState *c) {
   sndv::mt_countdown.set(static_cast<int16_t>(ticks));
   c->ifl = kept_if;
   c->ax = ticks;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 

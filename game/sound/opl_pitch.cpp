@@ -21,7 +21,7 @@ int f_1265_01C7(CpuState *c) {
   if (range < kRangeMin) range = kRangeMin;
   fm_bend_range.set(range);
   c->ax = range;
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1258_000E(CpuState *c) {
@@ -51,7 +51,7 @@ int f_1258_000E(CpuState *c) {
   uint16_t key_block = static_cast<uint16_t>(((bits >> 8) + 4 * block + key_on) & 0xFF);
   opl::write(c, static_cast<uint16_t>(opl::kRegKeyBlock + voice), key_block);
   c->ax = key_block;
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0C1B(CpuState *c) {
@@ -59,5 +59,5 @@ int f_1265_0C1B(CpuState *c) {
   game_call(c, f_1258_000E, opl::kPitchSeg, 0x000E,
             {voice, fm_voice_note[voice].get(), fm_voice_bend[voice].get(), fm_voice_keyon[voice].get()});
   fm_voice_b0[voice].set(lo8(c->ax));
-  return sound_retf(c);
+  return guest_retf(c);
 }

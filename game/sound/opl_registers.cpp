@@ -44,7 +44,7 @@ int f_1255_0002(CpuState *c) {
   status_reads(port, kIndexDelayReads);
   port_out8(static_cast<uint16_t>(port + 1), lo8(farg16(c, 1)));
   c->ax = status_reads(port, kDataDelayReads);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0C5A(CpuState *c) {
@@ -61,7 +61,7 @@ int f_1265_0C5A(CpuState *c) {
   timers_stop(c);
   bool found = (before & kStatusFlags) == 0 && (after & kStatusFlags) == kStatusTimer1Fired;
   c->ax = found ? 1 : 0;
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_01F7(CpuState *c) {
@@ -70,7 +70,7 @@ int f_1265_01F7(CpuState *c) {
   sndv::fm_note_select.set(lo8(farg16(c, 2)));
   opl::call(c, f_1265_0B5E, 0x0B5E);
   opl::call(c, f_1265_093F, 0x093F);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0B5E(CpuState *c) {
@@ -79,10 +79,10 @@ int f_1265_0B5E(CpuState *c) {
   if (sndv::fm_vibrato_depth.get() != 0) value |= kBdVibratoDepth;
   if (sndv::fm_rhythm_mode.get() != 0) value |= kBdRhythm;
   opl::write(c, opl::kRegRhythm, value);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_093F(CpuState *c) {
   opl::write(c, opl::kRegNoteSelect, sndv::fm_note_select.get() != 0 ? kNoteSelectBit : 0);
-  return sound_retf(c);
+  return guest_retf(c);
 }

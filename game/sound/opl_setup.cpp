@@ -36,7 +36,7 @@ int f_1265_000E(CpuState *c) {
   uint16_t found = opl::call(c, f_1265_0C5A, 0x0C5A);
   opl::call(c, f_1265_0038, 0x0038);
   c->ax = found;
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0038(CpuState *c) {
@@ -59,7 +59,7 @@ int f_1265_0038(CpuState *c) {
   opl::call(c, f_1265_01F7, 0x01F7, {0, 0, 0});
   opl::call(c, f_1265_01C7, 0x01C7, {kDefaultBendRange});
   opl::call(c, f_1265_016B, 0x016B, {1});
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_016B(CpuState *c) {
@@ -69,7 +69,7 @@ int f_1265_016B(CpuState *c) {
     rt_poll_tick(c, at(0x016B));
   }
   opl::write(c, opl::kRegWaveEnable, fm_wave_enable.get());
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_00EE(CpuState *c) {
@@ -83,5 +83,5 @@ int f_1265_00EE(CpuState *c) {
   fm_drum_bits.set(0);
   opl::call(c, f_1265_0568, 0x0568);
   opl::call(c, f_1265_0B5E, 0x0B5E);
-  return sound_retf(c);
+  return guest_retf(c);
 }

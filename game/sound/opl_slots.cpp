@@ -55,13 +55,13 @@ uint16_t output_level(uint16_t slot) {
 int f_1265_022C(CpuState *c) {
   uint16_t voice = farg16(c, 0);
   FarPtr timbre{farg16(c, 1), farg16(c, 2)};
-  if (voice >= fm_voice_count.get()) return sound_retf(c);
+  if (voice >= fm_voice_count.get()) return guest_retf(c);
   opl::SlotPair slots = opl::voice_slots(voice);
   set_slot(c, slots.a, timbre, rd16(timbre.seg, static_cast<uint16_t>(timbre.off + 2 * kTimbreWaveAWord)));
   if (slots.b != kFmNoSlot)
     set_slot(c, slots.b, far_add(timbre, 2 * kTimbreSlotBWord),
              rd16(timbre.seg, static_cast<uint16_t>(timbre.off + 2 * kTimbreWaveBWord)));
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0568(CpuState *c) {
@@ -75,7 +75,7 @@ int f_1265_0568(CpuState *c) {
       rt_poll_tick(c, image_addr(opl::kDriverSeg, 0x0568));
     }
   }
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0696(CpuState *c) {
@@ -88,7 +88,7 @@ int f_1265_0696(CpuState *c) {
   }
   fm_slot_field(slot, kWaveSelect).set(static_cast<uint8_t>(waveform & kWaveMask));
   opl::call(c, f_1265_07FD, 0x07FD, {slot});
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0702(CpuState *c) {
@@ -105,7 +105,7 @@ int f_1265_0702(CpuState *c) {
   }
   set_slot(c, slot, words, waveform);
   c->sp = sp;
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_07FD(CpuState *c) {
@@ -118,14 +118,14 @@ int f_1265_07FD(CpuState *c) {
   opl::call(c, f_1265_0A3C, 0x0A3C, {slot});
   opl::call(c, f_1265_0A94, 0x0A94, {slot});
   opl::call(c, f_1265_0BCD, 0x0BCD, {slot});
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0852(CpuState *c) {
   uint16_t slot = slot_arg(c);
   uint16_t value = static_cast<uint16_t>((field(slot, kKeyScaleLevel) << 6) | (kLoudest - output_level(slot)));
   opl::write(c, operator_reg(opl::kRegLevel, slot), value);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0972(CpuState *c) {
@@ -135,21 +135,21 @@ int f_1265_0972(CpuState *c) {
     if (field(slot, kFrequencyModulation) == 0) value |= 1;
     opl::write(c, static_cast<uint16_t>(opl::kRegConnection + fm_slot_voice[slot].get()), value);
   }
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_09E4(CpuState *c) {
   uint16_t slot = slot_arg(c);
   uint16_t value = static_cast<uint16_t>(field(slot, kAttack) * 16 | (field(slot, kDecay) & kNibble));
   opl::write(c, operator_reg(opl::kRegAttackDecay, slot), value);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0A3C(CpuState *c) {
   uint16_t slot = slot_arg(c);
   uint16_t value = static_cast<uint16_t>(field(slot, kSustainLevel) * 16 | (field(slot, kRelease) & kNibble));
   opl::write(c, operator_reg(opl::kRegSustainRelease, slot), value);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0A94(CpuState *c) {
@@ -160,14 +160,14 @@ int f_1265_0A94(CpuState *c) {
   if (field(slot, kSustaining) != 0) value += 0x20;
   if (field(slot, kKeyScaleRate) != 0) value += 0x10;
   opl::write(c, operator_reg(opl::kRegModulation, slot), value);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0BCD(CpuState *c) {
   uint16_t slot = slot_arg(c);
   uint16_t value = fm_wave_enable.get() != 0 ? (field(slot, kWaveSelect) & kWaveMask) : 0;
   opl::write(c, operator_reg(opl::kRegWaveform, slot), value);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_065A(CpuState *c) {
@@ -179,7 +179,7 @@ int f_1265_065A(CpuState *c) {
     fm_slot_field(slot, index).set(lo8(farg16(c, 2)));
     opl::call(c, f_1265_0752, 0x0752, {slot, index});
   }
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_0752(CpuState *c) {
@@ -213,5 +213,5 @@ int f_1265_0752(CpuState *c) {
     default:
       break;
   }
-  return sound_retf(c);
+  return guest_retf(c);
 }

@@ -58,7 +58,7 @@ int f_1265_0400(CpuState *c) {
     fm_drum_bits.set(fm_drum_bits.get() | drum_bit(voice));
     rhythm_register(c);
   }
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_04DF(CpuState *c) {
@@ -71,20 +71,20 @@ int f_1265_04DF(CpuState *c) {
     fm_drum_bits.set(fm_drum_bits.get() & static_cast<uint8_t>(~drum_bit(voice)));
     rhythm_register(c);
   }
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_02FF(CpuState *c) {
   uint16_t voice = farg16(c, 0);
   uint16_t volume = farg16(c, 1);
   // Refused until set-up, while the voice count is still 0.
-  if (voice >= fm_voice_count.get()) return sound_retf(c);
+  if (voice >= fm_voice_count.get()) return guest_retf(c);
   if (volume > kMaxVolume) volume = kMaxVolume;
   fm_voice_volume[voice].set(lo8(volume));
   opl::SlotPair slots = opl::voice_slots(voice);
   level(c, slots.a);
   if (slots.b != kFmNoSlot) level(c, slots.b);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_1265_03A3(CpuState *c) {
@@ -97,5 +97,5 @@ int f_1265_03A3(CpuState *c) {
     // for the speaker's note routine.
     if (fm_port.get() != 0) retune(c, voice);
   }
-  return sound_retf(c);
+  return guest_retf(c);
 }

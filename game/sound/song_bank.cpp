@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/sound/song_bank_format.h"
 #include "game/sound/sound.h"
@@ -132,17 +133,17 @@ int f_030C_141C(CpuState *c) {
     set_handler(sndv::sysex_handler, kMidiSysexHandler);
   }
   game_call(c, f_030C_0002, kMusicCodeSeg, 0x0002);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
 int f_030C_16AA(CpuState *c) {
   uint16_t frame = c->sp;
-  game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
+  music_stop(c);
   uint8_t device = sndv::music_device.get();
   // Device 0 was chosen by a letter that names no device: no bank, no music.
   if (device >= sndv::kDeviceSpeaker && device <= sndv::kDeviceSc55) load_songs(c, kBankNames[device]);
   c->sp = frame;
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

@@ -93,14 +93,14 @@ int f_030C_0D5D(CpuState *c) {
       skip_event();
       break;
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
 int f_030C_0F69(CpuState *c) {
   uint32_t length = track_read_number();
   if (!track_has_ended()) track_skip(length);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -109,6 +109,6 @@ int f_030C_0F95(CpuState *c) {
     c->ax = 1;
   else
     game_call(c, f_030C_0FC8, kMusicCodeSeg, 0x0FC8);
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

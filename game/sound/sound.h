@@ -3,17 +3,15 @@
 #include <cstdint>
 
 #include "game/guest.h"
+#include "host/ctvoice.h"
 #include "runtime/cpu.h"
 
 // The music code's image segment: song control, the sequencer and the
 // device handlers.
 constexpr uint16_t kMusicCodeSeg = 0x030C;
 
-// The far return that ends every routine here.
-inline int sound_retf(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
-}
+// Where the driver's IRQ probe leaves its answer, for the host's probe.
+SbIrqVars sound_sb_irq_vars();
 
 int f_030C_0002(CpuState *c);  // music timer install, once
 int f_030C_002C(CpuState *c);  // play the song `music_song`

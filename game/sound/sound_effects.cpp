@@ -76,6 +76,6 @@ int f_030C_1511(CpuState *c) {
         break;
     }
   }
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

@@ -64,6 +64,8 @@ constexpr GuestU16 voice_status{{kDataSeg, 0x10EE}};
 // The Sound Blaster's base port and interrupt line, handed to the driver.
 constexpr GuestU16 sb_port{{kDataSeg, 0x10F0}};
 constexpr GuestU16 sb_irq{{kDataSeg, 0x10F2}};
+// The interrupt-mask byte the driver's IRQ probe sets for that line.
+constexpr GuestU8 sb_pic_mask{{kDataSeg, 0x10EC}};
 
 // The music timer's block lies in its own code segment, so that its
 // interrupt handler reaches it before loading any data segment.

@@ -67,7 +67,7 @@ int f_030C_0835(CpuState *c) {
     speaker_off(c);
   else
     game_call(c, f_0E0C_0090, 0x0E0C, 0x0090, {f});
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }
 
@@ -84,6 +84,6 @@ int f_030C_0BD9(CpuState *c) {
       keep_bend(channel, static_cast<uint16_t>(d1 * 128 + d0));
   }
   track_skip(sndv::channel_msg_bytes(sndv::speaker_msg_data_len, kind));
-  sound_retf(c);
+  guest_retf(c);
   return 0;
 }

@@ -56,8 +56,14 @@ void start_clip(CpuState *c, int16_t clip, uint32_t at) {
 
 }  // namespace
 
+static_assert(sndv::sb_irq.loc.iseg == sndv::sb_pic_mask.loc.iseg, "the probe writes both in one segment");
+
+SbIrqVars sound_sb_irq_vars() {
+  return SbIrqVars{sndv::sb_irq.loc.iseg, sndv::sb_irq.loc.off, sndv::sb_pic_mask.loc.off};
+}
+
 int f_113E_0002(CpuState *c) {
-  if (voice_is_off()) return sound_retf(c);
+  if (voice_is_off()) return guest_retf(c);
   sndv::sb_port.set(kSbBasePort);
   game_call(c, nullptr, kSbProbeSeg, kSbDetectOff);
   if (c->ax & kSbDspAnswered) {
@@ -68,27 +74,27 @@ int f_113E_0002(CpuState *c) {
   }
   // Also after a failed detection, to a driver that was never initialised.
   game_call(c, f_159E_03DF, 0x159E, 0x03DF, {kSpeakerOn});
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_113E_0056(CpuState *c) {
   if (!voice_is_off()) game_call(c, f_159E_040C, 0x159E, 0x040C);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 // Clip numbers past the table would take sizes from whatever follows it, so
 // such a request plays nothing and leaves the current clip alone.
 int f_113E_007B(CpuState *c) {
   int16_t clip = static_cast<int16_t>(farg16(c, 0));
-  if (voice_is_off() || clip > kLastClip) return sound_retf(c);
+  if (voice_is_off() || clip > kLastClip) return guest_retf(c);
   start_clip(c, clip, image_addr(0x113E, 0x007B));
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_113E_010D(CpuState *c) {
-  if (voice_is_off()) return sound_retf(c);
+  if (voice_is_off()) return guest_retf(c);
   start_clip(c, sndv::kVoiceBankFirst, image_addr(0x113E, 0x010D));
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 // Clips 0-7 one at a time, any higher number the whole bank. Nothing that
@@ -96,7 +102,7 @@ int f_113E_010D(CpuState *c) {
 // buffer's earlier bytes where the clip would be.
 int f_113E_0178(CpuState *c) {
   uint8_t clip = lo8(farg16(c, 0));
-  if (voice_is_off()) return sound_retf(c);
+  if (voice_is_off()) return guest_retf(c);
   uint16_t frame = c->sp;
   FarPtr name = guest_stack_text(c, "voice.dat");
   FarPtr mode = guest_stack_text(c, "rb");
@@ -115,5 +121,5 @@ int f_113E_0178(CpuState *c) {
   crt_fread(c, sysv::work_buffer.get(), bytes, 1, sysv::data_file.get());
   crt_fclose(c, sysv::data_file.get());
   c->sp = frame;
-  return sound_retf(c);
+  return guest_retf(c);
 }

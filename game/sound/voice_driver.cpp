@@ -36,28 +36,28 @@ int f_159E_03A5(CpuState *c) {
   driver(c, kCtInitialise);
   driver_at(c, kCtStatusAddress, sndv::voice_status.loc.ptr());
   c->ds = ds;
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_159E_03DF(CpuState *c) {
   c->ax = farg16(c, 0);
   driver(c, kCtSpeaker);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_159E_03EF(CpuState *c) {
   driver_at(c, kCtStatusAddress, ptr_arg(c));
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_159E_0403(CpuState *c) {
   driver(c, kCtStop);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_159E_040C(CpuState *c) {
   driver(c, kCtTerminate);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 // Buffer, then its length in CX (low) and DX (high), then the rate in AX.
@@ -66,26 +66,26 @@ int f_159E_0415(CpuState *c) {
   c->dx = farg16(c, 3);
   c->ax = farg16(c, 4);
   driver_at(c, kCtInput, ptr_arg(c));
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_159E_0432(CpuState *c) {
   driver_at(c, kCtOutput, ptr_arg(c));
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_159E_0446(CpuState *c) {
   driver(c, kCtPause);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_159E_044F(CpuState *c) {
   driver(c, kCtContinue);
-  return sound_retf(c);
+  return guest_retf(c);
 }
 
 int f_159E_0458(CpuState *c) {
   c->ax = farg16(c, 0);
   driver(c, kCtBreakLoop);
-  return sound_retf(c);
+  return guest_retf(c);
 }

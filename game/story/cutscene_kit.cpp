@@ -1,6 +1,7 @@
 // The cut-scene kit of the story sequences: the typewriter, the close and
 // open that frame every story picture, the picture scene and the dissolve
 // that builds a picture up from scattered pixels.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/story/scene_calls.h"
 #include "game/story/story.h"
@@ -25,7 +26,6 @@ constexpr uint16_t kCharBufferBytes = 4;  // two bytes of a character and the te
 constexpr uint16_t kFirstStep = 20, kLastStep = 2;
 constexpr uint16_t kSpriteEntryFrame = 12;  // an 11-byte SpriteEntry, word-aligned
 
-int16_t s16(uint16_t v) { return static_cast<int16_t>(v); }
 
 int retf(CpuState *c, uint16_t frame) {
   c->sp = static_cast<uint16_t>(frame + 4);
@@ -65,8 +65,7 @@ uint16_t type_text(CpuState *c, int16_t x, int16_t y, uint16_t colour, FarPtr te
       wr8(buf.seg, static_cast<uint16_t>(buf.off + 1), 0);
       advance = kNarrowAdvance;
     }
-    game_call(c, f_116B_091E, 0x116B, 0x091E,
-              {static_cast<uint16_t>(x), static_cast<uint16_t>(y), colour, buf.off, buf.seg});
+    text_draw16(c, static_cast<uint16_t>(x), static_cast<uint16_t>(y), colour, buf);
     x = static_cast<int16_t>(x + advance);
     if (story::pause(c, story::kPauseCharacter) != 0) return 1;
     rt_poll_tick(c, image_addr(kStorySeg, 0x0960));
@@ -95,13 +94,13 @@ int f_0FD8_0960(CpuState *c) {
 
 int f_0FD8_0C1B(CpuState *c) {
   story::pause(c, story::kPauseClose);
-  story::fade_out(c);
-  story::clear_page(c);
+  palette_fade(c, kFadeOut);
+  page_clear(c, kBlack);
   return retf(c, c->sp);
 }
 
 int f_0FD8_0C4E(CpuState *c) {
-  story::fade_in(c);
+  palette_fade(c, kFadeIn);
   story::pause(c, story::kPauseOpen);
   return retf(c, c->sp);
 }
@@ -109,14 +108,14 @@ int f_0FD8_0C4E(CpuState *c) {
 int f_0EFF_0C27(CpuState *c) {
   int16_t x = s16(farg16(c, 0)), y = s16(farg16(c, 1));
   uint16_t id = farg16(c, 2);
-  uint16_t page = story::point_at_backdrop();
-  story::clear_page(c);
-  story::draw_sprite_id(c, kBlitSprite, x, y, id);
+  uint16_t page = page_draw_on_background();
+  page_clear(c, kBlack);
+  sprite_blit_id(c, kBlitSprite, x, y, id);
   sysv::draw_page.set(page);
   story::scene_close(c);
-  story::copy_backdrop(c);
-  story::show_page(c);
-  story::swap_pages(c);
+  page_copy_background(c);
+  page_show(c);
+  page_swap(c);
   story::scene_open(c);
   return retf(c, c->sp);
 }
@@ -140,11 +139,11 @@ int f_0FD8_0ACA(CpuState *c) {
     FarPtr pixels = sysv::sprite_pixels(id).get();
     for (uint16_t step = kFirstStep; step >= kLastStep; --step) {
       copy_every(c, pixels, work, n, step);
-      story::draw_sprite(c, kBlitSprite, x, y, scratch);
+      sprite_blit(c, kBlitSprite, x, y, scratch);
       timer_frame_wait(c, image_addr(kStorySeg, 0x0ACA));
       rt_poll_tick(c, image_addr(kStorySeg, 0x0ACA));
     }
   }
-  story::draw_sprite_id(c, kBlitSprite, x, y, id);
+  sprite_blit_id(c, kBlitSprite, x, y, id);
   return retf(c, frame);
 }

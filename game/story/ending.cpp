@@ -2,6 +2,7 @@
 // texts on a black page, the fighter drifting through a star field, and the
 // staff roll rising through a window of the screen while the fighter
 // shrinks away, until the roll rests on its last row and the song is over.
+#include "game/calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/story/scene_calls.h"
@@ -71,21 +72,21 @@ bool type(CpuState *c, int16_t x, int16_t y, int i) { return story::type_text(c,
 bool type_centred(CpuState *c, int16_t y, int i) { return type(c, story::centred_x(c, text(i)), y, i); }
 
 void load_resources(CpuState *c) {
-  story::release_all(c);
-  story::want_song(kSongRoll);
-  story::want_song(kSongStory);
-  story::load_songs(c);
-  story::want_sprites(c, kFirstSprite, kSpriteCount);
-  story::load_sprites(c);
+  assets_free_all(c);
+  song_want(kSongRoll);
+  song_want(kSongStory);
+  songs_load(c);
+  sprites_want(c, kFirstSprite, kSpriteCount);
+  sprites_load(c);
 }
 
 // The first picture comes up on the page on display, the first text typed over it.
 bool first_picture(CpuState *c) {
-  story::show_page(c);
-  story::clear_page(c);
-  story::draw_sprite_id(c, kBlitSpriteOpaque, 0, 0, kFirstPicture);
-  story::fade_in(c);
-  story::play_song(c, kSongStory);
+  page_show(c);
+  page_clear(c, kBlack);
+  sprite_blit_id(c, kBlitSpriteOpaque, 0, 0, kFirstPicture);
+  palette_fade(c, kFadeIn);
+  song_play_number(c, kSongStory);
   story::pause(c, kPauseFirstText);
   return type_centred(c, kFirstTextRow, kFirstText);
 }
@@ -94,13 +95,13 @@ bool first_picture(CpuState *c) {
 // start of a frame, or a text cut short.
 bool sinking_scene(CpuState *c) {
   story::picture_scene(c, kSinkingPicture);
-  int half = story::half_height(kSinker);
+  int half = sysv::sprite_half_height(kSinker);
   int16_t n = kSinkFirst;
   do {
     if (escape_held()) return false;
-    story::copy_backdrop(c);
-    story::draw_sprite_shrunk(c, kCentreX, static_cast<int16_t>(n + kSinkRowBase),
-                              static_cast<uint16_t>(n / kSinkFramesPerStep), kSinker);
+    page_copy_background(c);
+    sprite_draw_shrunk_id(c, kCentreX, static_cast<int16_t>(n + kSinkRowBase),
+                          static_cast<uint16_t>(n / kSinkFramesPerStep), kSinker);
     ++n;
     next_frame(c);
   } while (half + n < kSinkEnd && !space_held());
@@ -112,9 +113,9 @@ bool crossing_scene(CpuState *c) {
   int16_t x = kCrossFirstX;
   do {
     if (escape_held()) return false;
-    story::copy_backdrop(c);
-    story::draw_sprite_id(c, kBlitSprite, x, static_cast<int16_t>(kCentreY + (kCrossFirstX - x) / kCrossDrop),
-                          kCrosser);
+    page_copy_background(c);
+    sprite_blit_id(c, kBlitSprite, x, static_cast<int16_t>(kCentreY + (kCrossFirstX - x) / kCrossDrop),
+                   kCrosser);
     x = static_cast<int16_t>(x - kCrossStep);
     next_frame(c);
   } while (x > kCrossLastX && !space_held());
@@ -125,17 +126,17 @@ bool crossing_scene(CpuState *c) {
 // the last. Every text is typed on the page on display.
 bool closing_texts(CpuState *c) {
   story::picture_scene(c, kStillPicture);
-  story::swap_pages(c);
+  page_swap(c);
   story::pause(c, story::kPauseClose);
   for (int i : {kSecondText, kThirdText}) {
     story::scene_close(c);
-    story::fade_in(c);
+    palette_fade(c, kFadeIn);
     if (!type(c, 0, kPageTextRow, i)) return false;
   }
   story::scene_close(c);
   story::pause(c, story::kPauseLong);
-  story::fade_in(c);
-  game_call(c, f_030C_0475, kMusicCodeSeg, 0x0475);
+  palette_fade(c, kFadeIn);
+  music_stop(c);
   return type_centred(c, kLastTextRow, kLastText);
 }
 
@@ -153,8 +154,8 @@ int fighter_pose(int16_t n) { return kFighter + n % kFighterCycle / kFramesPerPo
 // The stars and the fighter come up on the page on display, on a black
 // background page, framed by the window's rows.
 void star_field(CpuState *c) {
-  uint16_t page = story::point_at_backdrop();
-  story::clear_page(c);
+  uint16_t page = page_draw_on_background();
+  page_clear(c, kBlack);
   sysv::draw_page.set(page);
   story::scene_close(c);
   sysv::clip_y_min.set(kWindowTop);
@@ -164,9 +165,9 @@ void star_field(CpuState *c) {
     rt_poll_tick(c, kEndingAt);
   }
   draw_stars(c);
-  story::draw_sprite_id(c, kBlitSprite, kDriftX, kCentreY, kFighter);
-  story::fade_in(c);
-  story::swap_pages(c);
+  sprite_blit_id(c, kBlitSprite, kDriftX, kCentreY, kFighter);
+  palette_fade(c, kFadeIn);
+  page_swap(c);
 }
 
 // The fighter drifts right half a pixel a frame; `n` counts the frames
@@ -175,10 +176,10 @@ bool drift(CpuState *c, int16_t &n) {
   n = 0;
   do {
     if (escape_held()) return false;
-    story::copy_backdrop(c);
+    page_copy_background(c);
     move_stars(c);
     draw_stars(c);
-    story::draw_sprite_id(c, kBlitSprite, static_cast<int16_t>(kDriftX + n / 2), kCentreY, fighter_pose(n));
+    sprite_blit_id(c, kBlitSprite, static_cast<int16_t>(kDriftX + n / 2), kCentreY, fighter_pose(n));
     ++n;
     next_frame(c);
   } while (n < kDriftFrames && !space_held());
@@ -192,9 +193,8 @@ void draw_roll(CpuState *c, int16_t top, int16_t y) {
     int row = top + j;
     FarPtr t = storyv::roll_text(row);
     int16_t x = story::centred_x(c, t);
-    game_call(c, f_116B_091E, 0x116B, 0x091E,
-              {static_cast<uint16_t>(x), static_cast<uint16_t>(y + kRowSpacing * j), storyv::roll_colour(row).get(),
-               t.off, t.seg});
+    text_draw16(c, static_cast<uint16_t>(x), static_cast<uint16_t>(y + kRowSpacing * j),
+                storyv::roll_colour(row).get(), t);
     rt_poll_tick(c, kEndingAt);
   }
 }
@@ -202,16 +202,16 @@ void draw_roll(CpuState *c, int16_t top, int16_t y) {
 // The roll moves until its last rows rest in the window and the song is
 // over; only Esc ends it early.
 void staff_roll(CpuState *c, int16_t n) {
-  story::play_next_song(c);
+  song_play_next(c);
   int16_t y = static_cast<int16_t>(sysv::clip_y_max.get() + kRollStartBelow);
   int16_t top = 0;
   uint16_t factor = 1;
   do {
     if (escape_held()) return;
-    story::copy_backdrop(c);
+    page_copy_background(c);
     move_stars(c);
     draw_stars(c);
-    story::draw_sprite_shrunk(c, kRollX, kCentreY, factor, fighter_pose(n));
+    sprite_draw_shrunk_id(c, kRollX, kCentreY, factor, fighter_pose(n));
     if (top == kShrinkTopRow) ++factor;
     // The top row has left the window: the next one takes its place.
     if (y + kRowSpacing < sysv::clip_y_min.get()) {
@@ -234,8 +234,7 @@ int f_0EFF_000A(CpuState *c) {
     int16_t n;
     if (drift(c, n)) staff_roll(c, n);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0EFF_0CA2(CpuState *c) {
@@ -244,6 +243,5 @@ int f_0EFF_0CA2(CpuState *c) {
     scenery_wrap_star(i);
     rt_poll_tick(c, kStarsAt);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -3,6 +3,7 @@
 // rises and shrinks into the distance; in the second two sprites fly, one
 // after the other, out of the distance and off the left edge while
 // explosions flicker over the picture. Neither can be skipped.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/player/player_vars.h"
 #include "game/story/scene_calls.h"
@@ -37,14 +38,14 @@ constexpr int16_t kFlyFirst = 8, kFullSize = 80, kNearest = 88, kFlyFramesPerSte
 // Both interludes load only their own sprites, draw next into the page on
 // display and bring their picture up with the scene's pauses.
 void show_picture(CpuState *c, int picture) {
-  story::load_sprites(c);
-  story::swap_pages(c);
+  sprites_load(c);
+  page_swap(c);
   story::picture_scene(c, picture);
 }
 
 // A new explosion anywhere on the picture, edges included.
 void spawn_explosion(CpuState *c) {
-  int16_t half_w = story::half_width(kFlyPicture), half_h = story::half_height(kFlyPicture);
+  int16_t half_w = sysv::sprite_half_width(kFlyPicture), half_h = sysv::sprite_half_height(kFlyPicture);
   int16_t y = static_cast<int16_t>(kCentreY - half_h + crt_rand(c) % (2 * half_h + 1));
   int16_t x = static_cast<int16_t>(kCentreX - half_w + crt_rand(c) % (2 * half_w + 1));
   game_call(c, f_05FC_1492, kInterludeSeg, 0x1492,
@@ -57,7 +58,7 @@ void draw_explosions(CpuState *c) {
     plyv::EffectSlot e = worldv::effects[i];
     if (e.life().get() != 0) {
       uint8_t id = e.sprite().get();
-      story::draw_sprite_id(c, kBlitSprite, e.x().get(), e.y().get(), id);
+      sprite_blit_id(c, kBlitSprite, e.x().get(), e.y().get(), id);
       e.sprite().set(sysv::sprite_next_frame(id).get());
     }
     rt_poll_tick(c, kFlyAt);
@@ -66,19 +67,19 @@ void draw_explosions(CpuState *c) {
 
 // Every frame starts from the picture; explosions go under the flyer.
 void fly_pass(CpuState *c, int flyer) {
-  int16_t half_w = story::half_width(flyer);
+  int16_t half_w = sysv::sprite_half_width(flyer);
   int16_t s = kFlyFirst;
   do {
-    story::copy_backdrop(c);
+    page_copy_background(c);
     ++s;
     if (s & 1) spawn_explosion(c);
     game_call(c, f_05FC_1360, kInterludeSeg, 0x1360);
     draw_explosions(c);
     int16_t x = static_cast<int16_t>(kCentreX - s);
     if (s < kFullSize) {
-      story::draw_sprite_shrunk(c, x, kCentreY, static_cast<uint16_t>((kNearest - s) / kFlyFramesPerStep), flyer);
+      sprite_draw_shrunk_id(c, x, kCentreY, static_cast<uint16_t>((kNearest - s) / kFlyFramesPerStep), flyer);
     } else {
-      story::draw_sprite_id(c, kBlitSprite, x, kCentreY, flyer);
+      sprite_blit_id(c, kBlitSprite, x, kCentreY, flyer);
       s = static_cast<int16_t>(s + kFullSpeedExtra);
     }
     story::end_frame(c, kFlyAt);
@@ -89,27 +90,25 @@ void fly_pass(CpuState *c, int flyer) {
 }  // namespace
 
 int f_05FC_15E2(CpuState *c) {
-  story::release_all(c);
-  story::want_sprite(kRisePicture);
-  story::want_sprite(kRiser);
+  assets_free_all(c);
+  sprite_want(kRisePicture);
+  sprite_want(kRiser);
   show_picture(c, kRisePicture);
   for (int16_t s = kRiseFirst; s <= kRiseLast; ++s) {
-    story::copy_backdrop(c);
-    story::draw_sprite_shrunk(c, kCentreX, static_cast<int16_t>(kRiseBaseRow - s / kRiseFramesPerRow),
-                              static_cast<uint16_t>(s / kRiseFramesPerStep), kRiser);
+    page_copy_background(c);
+    sprite_draw_shrunk_id(c, kCentreX, static_cast<int16_t>(kRiseBaseRow - s / kRiseFramesPerRow),
+                          static_cast<uint16_t>(s / kRiseFramesPerStep), kRiser);
     story::end_frame(c, kRiseAt);
     rt_poll_tick(c, kRiseAt);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_05FC_1691(CpuState *c) {
-  story::release_all(c);
-  for (int id : {kFlyPicture, kFlyerBase, kFlyerBase + 1}) story::want_sprite(id);
-  for (int k = 0; k < kExplosionFrames; ++k) story::want_sprite(kExplosion + k);
+  assets_free_all(c);
+  for (int id : {kFlyPicture, kFlyerBase, kFlyerBase + 1}) sprite_want(id);
+  for (int k = 0; k < kExplosionFrames; ++k) sprite_want(kExplosion + k);
   show_picture(c, kFlyPicture);
   for (int p = 1; p >= 0; --p) fly_pass(c, kFlyerBase + p);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -1,5 +1,6 @@
 // The opening: two logos with their jingles and the spoken logo, the story
 // typed out over its pictures with four songs, and the fighter's launch.
+#include "game/calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
 #include "game/story/scene_calls.h"
@@ -54,16 +55,16 @@ void say_logo(CpuState *c) {
 // --- drawing ---
 
 void draw_logo(CpuState *c, int id) {
-  story::clear_page(c);
-  int16_t left = static_cast<int16_t>(kCentreX - story::half_width(id));
-  int16_t top = static_cast<int16_t>(kCentreY - story::half_height(id));
-  story::draw_sprite_id(c, kBlitSpriteOpaque, left, top, id);
+  page_clear(c, kBlack);
+  int16_t left = static_cast<int16_t>(kCentreX - sysv::sprite_half_width(id));
+  int16_t top = static_cast<int16_t>(kCentreY - sysv::sprite_half_height(id));
+  sprite_blit_id(c, kBlitSpriteOpaque, left, top, id);
 }
 
-void draw_backdrop(CpuState *c, int id) { story::draw_sprite_id(c, kBlitSpriteOpaque, 0, 0, id); }
+void draw_backdrop(CpuState *c, int id) { sprite_blit_id(c, kBlitSpriteOpaque, 0, 0, id); }
 
 // Centred above row `base` of the scene.
-int16_t row_above(int16_t base, int id) { return static_cast<int16_t>(base - story::half_height(id)); }
+int16_t row_above(int16_t base, int id) { return static_cast<int16_t>(base - sysv::sprite_half_height(id)); }
 
 uint16_t type(CpuState *c, int16_t x, int16_t y, int text) {
   return story::type_text(c, x, y, storyv::intro_text(text).get());
@@ -82,42 +83,42 @@ uint8_t card(CpuState *c, int id, int text) {
 // --- the sequence ---
 
 void logos(CpuState *c) {
-  story::release_all(c);
-  story::want_song(kSongLogo1);
-  story::want_song(kSongLogo2);
-  story::load_songs(c);
-  story::want_sprite(kLogo1);
-  story::want_sprite(kLogo2);
-  story::load_sprites(c);
+  assets_free_all(c);
+  song_want(kSongLogo1);
+  song_want(kSongLogo2);
+  songs_load(c);
+  sprite_want(kLogo1);
+  sprite_want(kLogo2);
+  sprites_load(c);
   draw_logo(c, kLogo1);
-  story::show_page(c);
-  story::play_song(c, kSongLogo1);
-  story::fade_in(c);
+  page_show(c);
+  song_play_number(c, kSongLogo1);
+  palette_fade(c, kFadeIn);
   wait_song_end(c);
   say_logo(c);
-  story::fade_out(c);
+  palette_fade(c, kFadeOut);
   draw_logo(c, kLogo2);
-  story::play_song(c, kSongLogo2);
-  story::fade_in(c);
+  song_play_number(c, kSongLogo2);
+  palette_fade(c, kFadeIn);
   wait_song_end(c);
-  story::fade_out(c);
+  palette_fade(c, kFadeOut);
 }
 
 void prepare_story(CpuState *c) {
-  story::release_all(c);
-  story::want_sprites(c, kFirstStoryPicture, kStoryPictureCount);
-  story::load_sprites(c);
-  for (uint8_t n : kSongsStory) story::want_song(n);
-  story::load_songs(c);
-  story::clear_page(c);
-  story::fade_in(c);
-  story::play_song(c, kSongStory);
+  assets_free_all(c);
+  sprites_want(c, kFirstStoryPicture, kStoryPictureCount);
+  sprites_load(c);
+  for (uint8_t n : kSongsStory) song_want(n);
+  songs_load(c);
+  page_clear(c, kBlack);
+  palette_fade(c, kFadeIn);
+  song_play_number(c, kSongStory);
 }
 
 // A scene over a backdrop: the picture drawn over it, then the scene opens.
 void open_scene(CpuState *c, int backdrop, int over, int16_t over_base) {
   draw_backdrop(c, backdrop);
-  story::draw_sprite_id(c, kBlitSprite, kCentreX, row_above(over_base, over), over);
+  sprite_blit_id(c, kBlitSprite, kCentreX, row_above(over_base, over), over);
   story::scene_open(c);
 }
 
@@ -143,17 +144,17 @@ bool tell_story(CpuState *c) {
   if (type_centred(c, kStoryRow, 0)) return false;
   story::pause(c, story::kPauseClose);
   story::scene_close(c);
-  story::fade_in(c);
+  palette_fade(c, kFadeIn);
 
   if (!caption(c, kStoryRow, 1)) return false;
-  story::fade_in(c);
+  palette_fade(c, kFadeIn);
 
   if (type_centred(c, kStoryRow, 2)) return false;
-  story::play_next_song(c);
+  song_play_next(c);
   story::scene_close(c);
 
-  story::draw_sprite_id(c, kBlitSprite, kCentreX, story::half_height(kOpeningPicture), kOpeningPicture);
-  story::fade_in(c);
+  sprite_blit_id(c, kBlitSprite, kCentreX, sysv::sprite_half_height(kOpeningPicture), kOpeningPicture);
+  palette_fade(c, kFadeIn);
   if (!caption(c, kPictureTextRow, 3)) return false;
 
   open_scene_dissolving(c, kSceneA, kSceneAOver, kSceneAOverBase);
@@ -168,21 +169,21 @@ bool tell_story(CpuState *c) {
   story::scene_open(c);
   if (!caption(c, kPictureTextRow, 8)) return false;
 
-  story::fade_in(c);
+  palette_fade(c, kFadeIn);
   if (type(c, kMargin, kStoryRow, 9)) return false;
   // The story songs stay: the last one may still be playing.
-  story::release_sprites(c);
-  story::want_sprite(kCardFirst);
-  story::load_sprites(c);
+  sprites_free(c);
+  sprite_want(kCardFirst);
+  sprites_load(c);
 
   if (card(c, kCardFirst, 10)) return false;
   // The song still playing keeps its block through this release; loading
   // the last song then stops it, before the next card's pause.
-  story::release_all(c);
-  story::want_song(kSongLaunch);
-  story::load_songs(c);
-  story::want_sprites(c, kFirstLaunchSprite, kLaunchSpriteCount);
-  story::load_sprites(c);
+  assets_free_all(c);
+  song_want(kSongLaunch);
+  songs_load(c);
+  sprites_want(c, kFirstLaunchSprite, kLaunchSpriteCount);
+  sprites_load(c);
 
   if (card(c, kCardSecond, 11)) return false;
   return card(c, kCardLast, 12) == 0;
@@ -207,10 +208,11 @@ uint16_t parity(CpuState *c, uint16_t i) {
 bool rise(CpuState *c, int16_t r) {
   do {
     if (escape_held()) return false;
-    story::copy_backdrop(c);
-    story::draw_sprite_id(c, kBlitSpriteMono, kCentreX, r, kFighter);
-    int16_t below = static_cast<int16_t>(r + story::half_height(kFighter) + story::half_height(kBelowFighter));
-    story::draw_sprite_id(c, kBlitSpriteMono, kCentreX, below, kBelowFighter);
+    page_copy_background(c);
+    sprite_blit_id(c, kBlitSpriteMono, kCentreX, r, kFighter);
+    int16_t below =
+        static_cast<int16_t>(r + sysv::sprite_half_height(kFighter) + sysv::sprite_half_height(kBelowFighter));
+    sprite_blit_id(c, kBlitSpriteMono, kCentreX, below, kBelowFighter);
     r = static_cast<int16_t>(r - 1);
     end_frame(c);
     rt_poll_tick(c, kOpeningAt);
@@ -219,14 +221,15 @@ bool rise(CpuState *c, int16_t r) {
 }
 
 void settle(CpuState *c) {
-  uint16_t page = story::point_at_backdrop();
-  int16_t below = static_cast<int16_t>(kCentreY + story::half_height(kFighter) + story::half_height(kBelowFighter));
-  story::draw_sprite_id(c, kBlitSprite, kCentreX, below, kBelowFighter);
+  uint16_t page = page_draw_on_background();
+  int16_t below =
+      static_cast<int16_t>(kCentreY + sysv::sprite_half_height(kFighter) + sysv::sprite_half_height(kBelowFighter));
+  sprite_blit_id(c, kBlitSprite, kCentreX, below, kBelowFighter);
   sysv::draw_page.set(page);
-  story::copy_backdrop(c);
-  story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kFighter);
-  story::show_page(c);
-  story::swap_pages(c);
+  page_copy_background(c);
+  sprite_blit_id(c, kBlitSprite, kCentreX, kCentreY, kFighter);
+  page_show(c);
+  page_swap(c);
   story::pause(c, story::kPauseClose);
 }
 
@@ -235,9 +238,9 @@ bool engines(CpuState *c) {
   for (uint16_t k = 0; k < 2; ++k) {
     for (uint16_t i = 0; i < kBurstFrames; ++i) {
       if (escape_held()) return false;
-      story::copy_backdrop(c);
-      story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kFighter);
-      story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kEngines + 2 * k + parity(c, i));
+      page_copy_background(c);
+      sprite_blit_id(c, kBlitSprite, kCentreX, kCentreY, kFighter);
+      sprite_blit_id(c, kBlitSprite, kCentreX, kCentreY, kEngines + 2 * k + parity(c, i));
       end_frame(c);
       if (space_held()) break;
       rt_poll_tick(c, kOpeningAt);
@@ -248,9 +251,9 @@ bool engines(CpuState *c) {
 
 void shrink(CpuState *c) {
   for (uint16_t i = kFirstShrink; i <= kLastShrink; ++i) {
-    story::copy_backdrop(c);
-    story::draw_sprite_shrunk(c, kCentreX, kCentreY, i / 2, kFighter);
-    story::draw_sprite_shrunk(c, kCentreX, kCentreY, i / 2, kEnginesShrunk + parity(c, i));
+    page_copy_background(c);
+    sprite_draw_shrunk_id(c, kCentreX, kCentreY, i / 2, kFighter);
+    sprite_draw_shrunk_id(c, kCentreX, kCentreY, i / 2, kEnginesShrunk + parity(c, i));
     end_frame(c);
     if (space_held()) break;
     rt_poll_tick(c, kOpeningAt);
@@ -258,19 +261,19 @@ void shrink(CpuState *c) {
 }
 
 void launch(CpuState *c) {
-  sysv::clip_y_max.set(static_cast<int16_t>(kCentreY + story::half_height(kBackdrop)));
-  uint16_t page = story::point_at_backdrop();
-  story::clear_page(c);
-  story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kBackdrop);
+  sysv::clip_y_max.set(static_cast<int16_t>(kCentreY + sysv::sprite_half_height(kBackdrop)));
+  uint16_t page = page_draw_on_background();
+  page_clear(c, kBlack);
+  sprite_blit_id(c, kBlitSprite, kCentreX, kCentreY, kBackdrop);
   sysv::draw_page.set(page);
   // The fighter starts centred just below the clip edge, wholly hidden.
-  int16_t r = static_cast<int16_t>(sysv::clip_y_max.get() + story::half_height(kFighter));
+  int16_t r = static_cast<int16_t>(sysv::clip_y_max.get() + sysv::sprite_half_height(kFighter));
 
   story::scene_close(c);
-  story::draw_sprite_id(c, kBlitSprite, kCentreX, kCentreY, kBackdrop);
-  story::fade_in(c);
-  story::show_page(c);
-  story::swap_pages(c);
+  sprite_blit_id(c, kBlitSprite, kCentreX, kCentreY, kBackdrop);
+  palette_fade(c, kFadeIn);
+  page_show(c);
+  page_swap(c);
   story::pause(c, story::kPauseLong);
 
   if (rise(c, r)) {
@@ -286,18 +289,16 @@ int f_0FD8_000E(CpuState *c) {
   logos(c);
   prepare_story(c);
   if (tell_story(c)) launch(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0FD8_0C75(CpuState *c) {
   uint16_t id = farg16(c, 0);
   FarPtr text{farg16(c, 1), farg16(c, 2)};
   story::scene_close(c);
-  story::draw_sprite_id(c, kBlitSprite, kCentreX, kCardPictureRow, id);
-  if (id != kCardLast) story::play_next_song(c);
+  sprite_blit_id(c, kBlitSprite, kCentreX, kCardPictureRow, id);
+  if (id != kCardLast) song_play_next(c);
   story::scene_open(c);
   c->ax = story::type_text(c, kMargin, kPictureTextRow, text) != 0 ? 1 : 0;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -1,13 +1,10 @@
-// The calls every story sequence makes: the blitter's sprite entries, the
-// page and palette routines and the delay, each as one far call.
+// The calls only the story sequences make: the delay, the scene wipes and
+// the typed texts, each as one far call.
 #pragma once
 #include "game/guest.h"
 #include "runtime/blit.h"
 
 namespace story {
-
-// The background page that holds a scene's picture; never shown.
-constexpr uint16_t kBackdropPage = 0xA800;
 
 // Delay units: n units wait n / 18 ticks of the 72.8 Hz game clock.
 constexpr uint16_t kPauseCharacter = 200;
@@ -15,18 +12,6 @@ constexpr uint16_t kPauseOpen = 1000;
 constexpr uint16_t kPauseClose = 2000;
 constexpr uint16_t kPauseLong = 3000;
 
-// Points draw_page at the backdrop page; returns the page to put back.
-uint16_t point_at_backdrop();
-
-void draw_sprite(CpuState *c, uint16_t entry, int16_t x, int16_t y, FarPtr sprite);
-void draw_sprite_id(CpuState *c, uint16_t entry, int16_t x, int16_t y, int id);
-void draw_sprite_shrunk(CpuState *c, int16_t x, int16_t y, uint16_t factor, int id);
-void show_page(CpuState *c);
-void swap_pages(CpuState *c);
-void clear_page(CpuState *c);
-void copy_backdrop(CpuState *c);
-void fade_in(CpuState *c);
-void fade_out(CpuState *c);
 // 1 when a key ended the pause early.
 uint16_t pause(CpuState *c, uint16_t units);
 void scene_close(CpuState *c);
@@ -45,21 +30,5 @@ constexpr uint16_t kTextColour = 0x001F;
 uint16_t type_text(CpuState *c, int16_t x, int16_t y, FarPtr text);
 // The left margin that centres a one-line text of 8-pixel characters.
 int16_t centred_x(CpuState *c, FarPtr text);
-
-// Sprites and songs: everything loaded is freed and every request cleared;
-// then the requested ones are loaded.
-void release_all(CpuState *c);
-void release_sprites(CpuState *c);
-void want_song(int n);
-void want_sprite(int id);
-void want_sprites(CpuState *c, int first, uint16_t count);
-void load_songs(CpuState *c);
-void load_sprites(CpuState *c);
-// Starts the song in music_song, after setting it to n.
-void play_song(CpuState *c, uint8_t n);
-void play_next_song(CpuState *c);
-
-int16_t half_width(int id);
-int16_t half_height(int id);
 
 }  // namespace story

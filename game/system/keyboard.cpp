@@ -2,6 +2,7 @@
 // loop polls and acts at once on Space, F1, F7, F8 and left Shift + F10;
 // beside it the scan-code-to-character routine and the one-line editor of
 // the high-score name entry.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow_vars.h"
 #include "game/isr.h"
@@ -122,7 +123,7 @@ void act_on_key(CpuState *c, uint8_t code) {
       // The quit routine never comes back; it runs with interrupts open.
       if (input_bits.get() & kInputLeftShift) {
         end_of_interrupt(c);
-        game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
+        quit_normally(c);
       }
       break;
     default: break;
@@ -135,14 +136,12 @@ int f_0C6A_0006(CpuState *c) {
   input_bits.set(static_cast<uint16_t>(input_bits.get() & ~kInputDirections));
   old_int9.set(crt_getvect(c, kKeyboardVector));
   crt_setvect(c, kKeyboardVector, FarPtr{0x0139, guest_seg(kKeyboardSeg)});
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0C6A_0110(CpuState *c) {
   crt_setvect(c, kKeyboardVector, old_int9.get());
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0C6A_0139(CpuState *c) {
@@ -185,8 +184,7 @@ int f_0C6A_0903(CpuState *c) {
   if (ch >= 'a' && ch <= 'z' && (input_bits.get() & (kInputLeftShift | kInputRightShift)))
     ch = static_cast<uint8_t>(ch - ('a' - 'A'));
   c->ax = ch;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 namespace {
@@ -204,7 +202,7 @@ struct LineEditor {
 
 void editor_draw(CpuState *c, const LineEditor &e, FarPtr text) {
   uint16_t x = static_cast<uint16_t>(e.x + kCellWidth * e.n);
-  game_call(c, f_116B_091E, 0x116B, 0x091E, {x, e.y, kEditorColour, text.off, text.seg});
+  text_draw16(c, x, e.y, kEditorColour, text);
 }
 
 void editor_terminate(const LineEditor &e) { wr8(e.buffer.seg, static_cast<uint16_t>(e.buffer.off + e.n), 0); }
@@ -262,6 +260,5 @@ int f_0C6A_0A35(CpuState *c) {
   uint8_t result = editor_run(c, e);
   c->sp = frame_sp;
   c->ax = result;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -36,11 +36,9 @@ void set_write_mode(uint8_t mode) {
 }
 
 int retf(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
-int16_t s16(uint16_t v) { return static_cast<int16_t>(v); }
 int16_t add_s16(int16_t a, int16_t b) { return static_cast<int16_t>(a + b); }
 
 struct Rect {

@@ -2,6 +2,7 @@
 // retrace wait they pace themselves by; and the BIOS mode switch.
 #include <algorithm>
 
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
@@ -23,8 +24,6 @@ constexpr int kFadeSteps = 16;
 constexpr int kFadeStepSize = 4;
 constexpr int kMaxComponent = 63;
 
-void wait_retrace(CpuState *c) { game_call(c, f_04A4_11A1, 0x04A4, 0x11A1); }
-
 // Every component of the master palette capped at `cap`, into the copy.
 void fill_capped(CpuState *c, FarPtr copy, int16_t cap) {
   FarPtr master = sysv::palette.get();
@@ -42,16 +41,15 @@ int f_04A4_0B74(CpuState *c) {
   uint16_t first = farg16(c, 2);
   uint16_t count = farg16(c, 3);
   crt_outp(c, kDacWriteIndex, lo8(first));
-  wait_retrace(c);
+  page_wait_retrace(c);
   for (uint16_t n = 0; n < count; ++n) {
     // The table is indexed by colour number: it is always the full table.
     uint16_t at = static_cast<uint16_t>(pal.off + 3 * (first + n));
     for (uint16_t k = 0; k < 3; ++k) crt_outp(c, kDacData, rd8(pal.seg, static_cast<uint16_t>(at + k)));
     rt_poll_tick(c, image_addr(0x04A4, 0x0B74));
   }
-  wait_retrace(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  page_wait_retrace(c);
+  return guest_retf(c);
 }
 
 int f_04A4_0CCA(CpuState *c) {
@@ -62,8 +60,8 @@ int f_04A4_0CCA(CpuState *c) {
   for (int step = 0; step < kFadeSteps; ++step) {
     int s = step * kFadeStepSize;
     fill_capped(c, copy, static_cast<int16_t>(to_dark ? kMaxComponent - s : s));
-    game_call(c, f_04A4_0B74, 0x04A4, 0x0B74, {copy.off, copy.seg, 0, kColours});
-    wait_retrace(c);
+    palette_load(c, copy, 0, kColours);
+    page_wait_retrace(c);
     rt_poll_tick(c, image_addr(0x04A4, 0x0CCA));
   }
   c->sp = static_cast<uint16_t>(frame + 4);
@@ -74,13 +72,11 @@ int f_04A4_11A1(CpuState *c) {
   uint16_t status = static_cast<uint16_t>(rd16(kBiosDataSeg, kBiosCrtcPortOff) + kInputStatusFromCrtc);
   while (port_in8(status) & kVerticalRetrace) rt_poll_tick(c, image_addr(0x04A4, 0x11A1));
   while (!(port_in8(status) & kVerticalRetrace)) rt_poll_tick(c, image_addr(0x04A4, 0x11A1));
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_0C1F(CpuState *c) {
   c->ax = farg16(c, 0);
   rt_interrupt(c, 0x10);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

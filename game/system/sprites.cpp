@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/sound/sound.h"
 #include "game/sound/sound_vars.h"
@@ -19,10 +20,10 @@ constexpr uint16_t kLoadErrorY = 100;
 constexpr uint16_t kLoadErrorColour = 0x0101;
 
 [[noreturn]] void sprite_alloc_failed(CpuState *c) {
-  game_call(c, f_04A4_1107, 0x04A4, 0x1107);
+  page_swap(c);
   FarPtr msg = guest_stack_text(c, "MEMORY ALLOCATION ERROR-Dest");
-  game_call(c, f_116B_089D, 0x116B, 0x089D, {0, kLoadErrorY, kLoadErrorColour, msg.off, msg.seg});
-  game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
+  text_draw8(c, 0, kLoadErrorY, kLoadErrorColour, msg);
+  quit_normally(c);
   throw std::logic_error("quit routine returned");
 }
 
@@ -30,7 +31,7 @@ constexpr uint16_t kLoadErrorColour = 0x0101;
 // routine so that the high scores are still written.
 [[noreturn]] void sprite_file_gone(CpuState *c) {
   crt_puts(c, guest_stack_text(c, "vsprite.pat file not found !!\n"));
-  game_call(c, f_04A4_0C33, 0x04A4, 0x0C33);
+  quit_normally(c);
   throw std::logic_error("quit routine returned");
 }
 
@@ -112,8 +113,7 @@ int f_116B_0DE9(CpuState *c) {
     dst = far_add(dst, static_cast<uint16_t>(n));
     rt_poll_tick(c, image_addr(0x116B, 0x0DE9));
   } while (count > 0);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_11DF(CpuState *c) {
@@ -122,8 +122,7 @@ int f_04A4_11DF(CpuState *c) {
     rt_poll_tick(c, image_addr(0x04A4, 0x11DF));
   }
   crt_fmemset(c, sysv::sprite_wanted.ptr(), 0, sysv::kSpriteCount);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_125E(CpuState *c) {
@@ -136,13 +135,11 @@ int f_04A4_125E(CpuState *c) {
     rt_poll_tick(c, image_addr(0x04A4, 0x125E));
   }
   crt_fmemset(c, sndv::song_wanted.ptr(), 0, sndv::kSongCount);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_04A4_11C6(CpuState *c) {
-  game_call(c, f_04A4_11DF, 0x04A4, 0x11DF);
-  game_call(c, f_04A4_125E, 0x04A4, 0x125E);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  sprites_free(c);
+  songs_free(c);
+  return guest_retf(c);
 }

@@ -156,6 +156,5 @@ int f_116B_0004(CpuState *c) {
   load_main_data(c);
   load_high_scores(c);
   load_sprite_directory(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

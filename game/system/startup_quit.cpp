@@ -1,6 +1,7 @@
 // The game's start-up (data, handlers, voice and music, display mode,
 // palette, intro) and its one orderly way out (handlers off, high scores
 // written, exit).
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/sound/sound.h"
 #include "game/story/story.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kFadeToBlack = 1;
 constexpr uint16_t kPaletteColours = 256;
 constexpr uint16_t kTextMode = 3;
 
@@ -23,12 +23,11 @@ int f_04A4_000E(CpuState *c) {
   game_call(c, f_030C_141C, 0x030C, 0x141C);
   game_call(c, nullptr, 0x04A4, 0x00A2);  // unchained 320x200
   FarPtr pal = sysv::palette.get();
-  game_call(c, f_04A4_0B74, 0x04A4, 0x0B74, {pal.off, pal.seg, 0, kPaletteColours});
-  game_call(c, f_04A4_0CCA, 0x04A4, 0x0CCA, {kFadeToBlack});
+  palette_load(c, pal, 0, kPaletteColours);
+  palette_fade(c, kFadeOut);
   game_call(c, f_0FD8_000E, 0x0FD8, 0x000E);
-  game_call(c, f_04A4_0CCA, 0x04A4, 0x0CCA, {kFadeToBlack});
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  palette_fade(c, kFadeOut);
+  return guest_retf(c);
 }
 
 void game_quit(CpuState *c, int16_t status) {

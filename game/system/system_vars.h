@@ -66,6 +66,9 @@ constexpr uint16_t kBuiltinNameOffsets[kHighScoreCount] = {0x1FF0, 0x1FF4, 0x1FF
 inline GuestLoc sprite_entry(int id) { return sprite_dir.row(static_cast<uint32_t>(id)); }
 inline uint16_t sprite_width(int id) { return rd16(sprite_entry(id).seg(), sprite_entry(id).off); }
 inline uint16_t sprite_height(int id) { return rd16(sprite_entry(id).seg(), sprite_entry(id).at(2).off); }
+// Half sizes, as the centring code forms them: a shift of the unsigned size.
+inline int16_t sprite_half_width(int id) { return static_cast<int16_t>(sprite_width(id) >> 1); }
+inline int16_t sprite_half_height(int id) { return static_cast<int16_t>(sprite_height(id) >> 1); }
 // Width times height kept to 16 bits, as the game's own multiply keeps it.
 inline uint16_t sprite_pixel_bytes(int id) {
   return static_cast<uint16_t>(uint32_t(sprite_width(id)) * sprite_height(id));

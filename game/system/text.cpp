@@ -1,6 +1,7 @@
 // Text with the 8x8 and 8x16 fonts; in the 8x16 text a byte from 80h up
 // starts a two-byte Johab code whose syllable is composed from the glyph
 // sets of its initial consonant, vowel and final consonant.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/system/system.h"
 #include "game/system/system_vars.h"
@@ -33,7 +34,7 @@ FarPtr font_glyph(GuestFar font, uint8_t ch, uint16_t glyph_bytes) {
 }
 
 void blit(CpuState *c, uint16_t entry, uint16_t x, uint16_t y, uint16_t colour, FarPtr glyph) {
-  game_call(c, nullptr, kBlitSeg, entry, {x, y, colour, glyph.off, glyph.seg});
+  blitter_call(c, entry, {x, y, colour, glyph.off, glyph.seg});
 }
 
 // Initial-consonant shape by vowel: column 0 without a final, 1 with one;
@@ -132,8 +133,7 @@ int f_116B_089D(CpuState *c) {
            font_glyph(sysv::font_small, ch, kSmallGlyphBytes));
     rt_poll_tick(c, image_addr(0x116B, 0x089D));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_116B_091E(CpuState *c) {
@@ -155,6 +155,5 @@ int f_116B_091E(CpuState *c) {
     }
     rt_poll_tick(c, image_addr(0x116B, 0x091E));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

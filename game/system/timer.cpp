@@ -67,16 +67,14 @@ int f_0E0C_0008(CpuState *c) {
   sysv::old_int8.set(crt_getvect(c, kTimerVector));
   pit_channel0(c, kGameDivisorHigh);
   crt_setvect(c, kTimerVector, FarPtr{0x016A, guest_seg(kClockSeg)});
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0E0C_0053(CpuState *c) {
   pit_channel0(c, 0x00);
   crt_setvect(c, kTimerVector, sysv::old_int8.get());
   game_call(c, f_0E0C_014B, kClockSeg, 0x014B);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0E0C_0090(CpuState *c) {
@@ -93,14 +91,12 @@ int f_0E0C_0090(CpuState *c) {
     crt_outp(c, kPitChannel2, static_cast<uint8_t>(crt_long_div(c, count, kByte)));
     crt_outp(c, kSystemControl, kSpeakerOn);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0E0C_014B(CpuState *c) {
   crt_outp(c, kSystemControl, kSpeakerOff);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0E0C_016A(CpuState *c) {
@@ -134,8 +130,7 @@ int f_0E0C_0261(CpuState *c) {
       rt_poll_tick(c, image_addr(kClockSeg, 0x0261));
     }
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 void timer_frame_wait(CpuState *c, uint32_t at) {

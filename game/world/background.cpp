@@ -1,6 +1,7 @@
 // The stage background of every frame, composed in the draw page from the
 // two pages the scenery build painted, mostly by latched copies that move
 // four pixels a byte. Each stage has a style of its own.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow_vars.h"
 #include "game/player/player_vars.h"
@@ -42,19 +43,6 @@ constexpr int16_t kWaveBandRows[kWaveLayers] = {18, 28};
 constexpr int16_t kWaterTop = 110, kWaterRows = 90, kUncoveredRows = 8;
 constexpr uint8_t kBobPhaseBit = 0x08, kBobDepthMask = 0x07;
 
-uint16_t w16(int v) { return static_cast<uint16_t>(v); }
-
-void set_map_mask(CpuState *c, uint8_t mask) { game_call(c, f_04A4_1189, 0x04A4, 0x1189, {mask}); }
-void set_write_mode(CpuState *c, uint16_t mode) { game_call(c, f_04A4_116C, 0x04A4, 0x116C, {mode}); }
-void copy_page(CpuState *c, uint16_t seg) { game_call(c, f_04A4_1121, 0x04A4, 0x1121, {seg}); }
-
-void copy_rect(CpuState *c, uint16_t seg, int sx, int sy, int dx, int dy, int w, int h) {
-  game_call(c, f_04A4_12D6, 0x04A4, 0x12D6, {seg, w16(sx), w16(sy), w16(dx), w16(dy), w16(w), w16(h)});
-}
-
-void put_pixel(CpuState *c, int x, int y, uint8_t colour) {
-  game_call(c, f_04A4_107D, 0x04A4, 0x107D, {w16(x), w16(y), colour});
-}
 
 // Rows sy.. of a layer of period W, scrolled left by x and wrapped: the
 // main copy from column x, then the first x columns of the next period
@@ -63,12 +51,12 @@ void put_pixel(CpuState *c, int x, int y, uint8_t colour) {
 // last, which shows the copy's unpainted right edge.
 void scroll_layer(CpuState *c, int16_t x, int16_t w, int16_t sy, int16_t dy, int16_t rows) {
   int16_t r = x & 3;
-  copy_rect(c, kPageA800, x, sy, 0, dy, kScreenWidth - x, rows);
-  copy_rect(c, kPageA800, w - r, sy, kScreenWidth - x, dy, x, rows);
+  page_copy_rect(c, kPageA800, x, sy, 0, dy, kScreenWidth - x, rows);
+  page_copy_rect(c, kPageA800, w - r, sy, kScreenWidth - x, dy, x, rows);
 }
 
 void draw_bands(CpuState *c) {
-  copy_rect(c, kPageAC00, 0, 0, 0, 0, kScreenWidth, kSkyRows);
+  page_copy_rect(c, kPageAC00, 0, 0, 0, 0, kScreenWidth, kSkyRows);
   for (int i = 0; i < kBandLayers; ++i) {
     uint8_t kind = scenery_kind(i).get();
     int16_t h = sprite_h(kind);
@@ -82,25 +70,25 @@ void draw_bands(CpuState *c) {
 // Star pixels are not clipped: an arm beyond a row's end lands on the
 // neighbouring row, and rows -1, 200 and 201 land outside every shown page.
 void draw_stars_and_tiles(CpuState *c) {
-  copy_page(c, kPageAC00);
-  set_write_mode(c, kWriteModeStore);
+  page_copy(c, kPageAC00);
+  page_write_mode(c, kWriteModeStore);
   for (int i = kBigTiles; i < kSceneryCount; ++i) {
     scenery_draw_star(c, i);
     rt_poll_tick(c, kRenderAt);
   }
-  set_write_mode(c, kWriteModeLatches);
-  set_map_mask(c, kAllPlanes);
+  page_write_mode(c, kWriteModeLatches);
+  page_map_mask(c, kAllPlanes);
   for (int i = 0; i < kBigTiles; ++i) {
     uint8_t kind = scenery_kind(i).get();
     int16_t t = static_cast<int16_t>(kind - kTileSprite);
-    copy_rect(c, kPageA800, (t & 3) * kTileCellWidth, (t >> 2) * kTileCellHeight, scenery_x(i).get(),
-              scenery_y(i).get(), sprite_w(kind), sprite_h(kind));
+    page_copy_rect(c, kPageA800, (t & 3) * kTileCellWidth, (t >> 2) * kTileCellHeight, scenery_x(i).get(),
+                   scenery_y(i).get(), sprite_w(kind), sprite_h(kind));
     rt_poll_tick(c, kRenderAt);
   }
 }
 
 void cycle_colours(CpuState *c) {
-  copy_page(c, kPageA800);
+  page_copy(c, kPageA800);
   FarPtr pal = sysv::palette.get();
   uint16_t first = 3 * kCycleFirst;
   uint16_t last = static_cast<uint16_t>(first + 3 * (kCycleColours - 1));
@@ -120,13 +108,13 @@ void cycle_colours(CpuState *c) {
 
 // The strips shift in place: the draw page is its own buffer.
 void wave_middle_band(CpuState *c, uint16_t page) {
-  copy_rect(c, kPageA800, 0, kMiddleTop, 0, kMiddleTop, kScreenWidth, kMiddleRows);
+  page_copy_rect(c, kPageA800, 0, kMiddleTop, 0, kMiddleTop, kScreenWidth, kMiddleRows);
   uint8_t p = wave_phase.get();
   bool rising = p < kWaveCrest;
   int16_t s = rising ? p : static_cast<int16_t>(kWavePeriod - p);
   wave_phase.set(p + 1 > kWavePeriod - 1 ? 0 : static_cast<uint8_t>(p + 1));
   for (int k = 0; k < kStrips; ++k) {
-    game_call(c, nullptr, kBlitSeg, kBlitScrollStrip, {w16(kMiddleTop + kStripRows * k), w16(kStripRows), w16(s), page});
+    blitter_call(c, kBlitScrollStrip, {w16(kMiddleTop + kStripRows * k), w16(kStripRows), w16(s), page});
     if (rising) {
       if (++s == kWaveCrest) rising = false;
     } else {
@@ -148,11 +136,11 @@ void scroll_wave_layers(CpuState *c) {
 }
 
 void bob_water(CpuState *c) {
-  copy_rect(c, kPageAC00, 0, kWaterTop, 0, kWaterTop, kScreenWidth, kUncoveredRows);
-  copy_rect(c, kPageA800, 0, 0, 0, 0, kScreenWidth, kWaterTop);
+  page_copy_rect(c, kPageAC00, 0, kWaterTop, 0, kWaterTop, kScreenWidth, kUncoveredRows);
+  page_copy_rect(c, kPageA800, 0, 0, 0, 0, kScreenWidth, kWaterTop);
   uint8_t f = plyv::player_frame_count.get();
   int16_t sink = (f & kBobPhaseBit) ? (f & kBobDepthMask) : kBobDepthMask - (f & kBobDepthMask);
-  copy_rect(c, kPageA800, 0, kWaterTop, 0, kWaterTop + sink, kScreenWidth, kWaterRows);
+  page_copy_rect(c, kPageA800, 0, kWaterTop, 0, kWaterTop + sink, kScreenWidth, kWaterRows);
 }
 
 }  // namespace
@@ -161,17 +149,17 @@ void scenery_draw_star(CpuState *c, int i) {
   uint8_t kind = scenery_kind(i).get();
   uint8_t centre = star_centre_colour(kind), arm = star_arm_colour(kind);
   int16_t x = scenery_x(i).get(), y = scenery_y(i).get();
-  put_pixel(c, x, y, centre);
-  put_pixel(c, x, y - 1, arm);
-  put_pixel(c, x, y + 1, arm);
-  put_pixel(c, x - 1, y, arm);
-  put_pixel(c, x + 1, y, arm);
+  page_put_pixel(c, x, y, centre);
+  page_put_pixel(c, x, y - 1, arm);
+  page_put_pixel(c, x, y + 1, arm);
+  page_put_pixel(c, x - 1, y, arm);
+  page_put_pixel(c, x + 1, y, arm);
 }
 
 int f_04A4_0104(CpuState *c) {
   uint16_t page = sysv::draw_page.get();
-  set_map_mask(c, kAllPlanes);
-  set_write_mode(c, kWriteModeLatches);
+  page_map_mask(c, kAllPlanes);
+  page_write_mode(c, kWriteModeLatches);
   switch (flowv::stage_index.get()) {
     case kStageSky:
     case kStageNight:
@@ -187,9 +175,8 @@ int f_04A4_0104(CpuState *c) {
       // Once the boss has arrived it is painted into the page, which is
       // shown whole; the wave holds its phase until the boss is gone.
       if (boss.state().get() != 0) {
-        copy_page(c, kPageA800);
-        c->sp = static_cast<uint16_t>(c->sp + 4);
-        return 0;
+        page_copy(c, kPageA800);
+        return guest_retf(c);
       }
       wave_middle_band(c, page);
       scroll_wave_layers(c);
@@ -200,7 +187,6 @@ int f_04A4_0104(CpuState *c) {
     default:
       break;
   }
-  set_write_mode(c, kWriteModeStore);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  page_write_mode(c, kWriteModeStore);
+  return guest_retf(c);
 }

@@ -36,8 +36,6 @@ constexpr int16_t kBandBottom = 200;
 // The ram asks for the pixel test.
 constexpr uint16_t kRamExact = 4;
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
-uint16_t w16(int v) { return static_cast<uint16_t>(v); }
 
 void spawn(CpuState *c, uint8_t type, uint16_t move) {
   game_call(c, f_0A90_11DC, 0x0A90, 0x11DC, {type, kEscortLane, move});
@@ -121,16 +119,15 @@ int f_05FC_000A(CpuState *c) {
     flowv::game_phase.set(flowv::kPhaseBoss);
     start_stage(c, stage);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_05FC_025C(CpuState *c) {
   const plyv::BossSlot &b = worldv::boss;
   uint8_t sprite = b.sprite().get();
   BossFrame f;
-  f.hw = s16(sysv::sprite_width(sprite) / 2);
-  f.hh = s16(sysv::sprite_height(sprite) / 2);
+  f.hw = sysv::sprite_half_width(sprite);
+  f.hh = sysv::sprite_half_height(sprite);
   f.left = s16(b.x().get() - f.hw);
   f.page = sysv::draw_page.get();
   int16_t life = b.life().get();
@@ -141,6 +138,5 @@ int f_05FC_025C(CpuState *c) {
     boss_behave(c, f);
     ram_test(c);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

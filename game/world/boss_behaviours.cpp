@@ -3,6 +3,7 @@
 // arms and fires its volleys. The number and order of the random draws is
 // part of the game's one random sequence: a bullet's speed is drawn even
 // when the bullet then finds no slot.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow_vars.h"
 #include "game/player/player.h"
@@ -38,8 +39,6 @@ struct Bullet {
   uint16_t speed;
 };
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
-uint16_t w16(int v) { return static_cast<uint16_t>(v); }
 
 const plyv::BossSlot &boss() { return worldv::boss; }
 
@@ -194,7 +193,7 @@ void paint_into_background(CpuState *c, const BossFrame &f) {
   const plyv::BossSlot &b = boss();
   FarPtr entry = sysv::sprite_entry(b.sprite().get()).ptr();
   sysv::draw_page.set(worldv::kPageA800);
-  game_call(c, nullptr, kBlitSeg, kBlitSprite, {w16(b.x().get()), w16(b.y().get()), entry.off, entry.seg});
+  sprite_draw(c, b.x().get(), b.y().get(), entry);
   sysv::draw_page.set(f.page);
 }
 

@@ -1,5 +1,6 @@
 // A hit on the boss, and the dying boss's explosions and fall out of the
 // playfield that end the stage.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow_vars.h"
 #include "game/player/player_vars.h"
@@ -24,7 +25,6 @@ constexpr int16_t kClearShipY = 100;
 constexpr uint8_t kClearSpeed = 3;
 constexpr uint8_t kSongStageClear = 2;
 
-uint16_t w16(int v) { return static_cast<uint16_t>(v); }
 
 uint16_t rand_mod(CpuState *c, uint16_t n) { return static_cast<uint16_t>(static_cast<uint16_t>(crt_rand(c)) % n); }
 
@@ -52,7 +52,7 @@ void stage_cleared(CpuState *c, uint8_t stage) {
   b.life().set(plyv::kLifeFree);
   b.state().set(0);
   if (stage == worldv::kStageWave) game_call(c, f_0E39_0BF6, 0x0E39, 0x0BF6);
-  game_call(c, f_030C_002C, 0x030C, 0x002C);
+  song_play(c);
 }
 
 }  // namespace
@@ -69,8 +69,7 @@ int f_05FC_156C(CpuState *c) {
       b.dy().set(kSinkDy);
     }
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 // Both tests on the row use unsigned compares: a boss whose top is above
@@ -89,6 +88,5 @@ int f_05FC_0F08(CpuState *c) {
     b.x().set(static_cast<int16_t>(b.x().get() + b.dx().get()));
     b.y().set(static_cast<int16_t>(b.y().get() + b.dy().get()));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

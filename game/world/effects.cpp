@@ -40,8 +40,7 @@ int f_05FC_1492(CpuState *c) {
     // In the boss fight every explosion also sounds.
     if (flowv::game_phase.get() == flowv::kPhaseBoss) flowv::sfx_hit_flag.set(1);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 // Every slot moves on, free or not: a slot cleared in mid-flight keeps
@@ -59,8 +58,7 @@ int f_05FC_1360(CpuState *c) {
     }
     rt_poll_tick(c, image_addr(kSeg, 0x1360));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 // Only the life words: the rest of each slot keeps its last values.
@@ -69,12 +67,10 @@ int f_05FC_141F(CpuState *c) {
     worldv::effects[i].life().set(plyv::kLifeFree);
     rt_poll_tick(c, image_addr(kSeg, 0x141F));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_05FC_1451(CpuState *c) {
   c->ax = lowest_free_effect(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -20,7 +20,6 @@ constexpr int16_t kRightEdge = 320, kBottomEdge = 200, kDriftX = 300;
 constexpr int16_t kArmLeft = 40, kArmRise = 28;
 constexpr int16_t kTurretLeft = 4, kTurretDrop = 68;
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 // 0..n-1 from the shared generator.
 int16_t draw(CpuState *c, int n) { return s16(crt_rand(c) % n); }
@@ -176,14 +175,12 @@ int f_0A90_11DC(CpuState *c) {
       start_movement(c, e, kind, lane, move);
     }
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int f_0A90_1B4E(CpuState *c) {
   c->ax = find_free_enemy(c);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 // Only the life words: the rest of each slot keeps its last values.
@@ -192,6 +189,5 @@ int f_0A90_000A(CpuState *c) {
     worldv::enemies[i].life().set(plyv::kLifeFree);
     rt_poll_tick(c, image_addr(kSeg, 0x000A));
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

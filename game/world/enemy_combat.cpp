@@ -26,7 +26,6 @@ constexpr int16_t kFireAge = 10, kCadenceAge = 1;
 // and below it.
 constexpr int16_t kGuardLeft = 10, kPodRise = 20;
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 void call_on_enemy(CpuState *c, GuestFn fn, uint16_t off, int e) {
   game_call(c, fn, kSeg, off, {static_cast<uint16_t>(e)});
@@ -134,8 +133,7 @@ int f_0A90_1C6A(CpuState *c) {
     call_on_enemy(c, f_0A90_1CD6, 0x1CD6, e);
   else
     en.flash().set(1);
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 // The life is not looked at: a kill of an exploding enemy scores again,
@@ -153,8 +151,7 @@ int f_0A90_1CD6(CpuState *c) {
     if (en.fire_pattern().get() > worldv::kPatternBurstMin) fire_pattern(c, e);
     flowv::sfx_hit_flag.set(1);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 // The item drop reads the enemy before its life changes, and DI as the
@@ -170,6 +167,5 @@ int f_0A90_1BD5(CpuState *c) {
   } else {
     en.life().set(plyv::kLifeFree);
   }
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

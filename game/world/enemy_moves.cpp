@@ -16,7 +16,6 @@ constexpr uint16_t kDispatchOff = 0x003C;
 constexpr uint16_t kEmergeDivOff = 0x065B, kEmergerDivOff = 0x06C1;
 constexpr uint16_t kNextSlotOff = 0x11D3;
 
-int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 bool upper_lane(const plyv::EnemySlot &e) { return e.lane().get() <= worldv::kLaneUpperLast; }
 
@@ -128,7 +127,7 @@ void move_boss_arm(const plyv::EnemySlot &e) {
   int16_t s = s16(e.sprite().get() - 0x49);
   int16_t v = s16(4 - 8 * s);
   int16_t bx = worldv::boss.x().get(), by = worldv::boss.y().get();
-  int16_t half_w = s16(sysv::sprite_width(e.sprite().get()) / 2);
+  int16_t half_w = sysv::sprite_half_width(e.sprite().get());
   int16_t py = plyv::player_y.get();
   switch (e.lane().get()) {
     case kFollow:
@@ -214,8 +213,8 @@ void update_slot(CpuState *c, int i) {
 
   // The removal uses the size of the sprite shown before the move.
   uint8_t sprite = e.sprite().get();
-  int16_t hw = s16(sysv::sprite_width(sprite) / 2);
-  int16_t hh = s16(sysv::sprite_height(sprite) / 2);
+  int16_t hw = sysv::sprite_half_width(sprite);
+  int16_t hh = sysv::sprite_half_height(sprite);
   e.age().set(static_cast<uint8_t>(e.age().get() + 1));
   uint8_t m = static_cast<uint8_t>(e.move().get() & worldv::kMovePatternMask);
   c->di = m;
@@ -241,6 +240,5 @@ int f_0A90_003C(CpuState *c) {
   }
   c->si = si;
   c->di = di;
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }

@@ -2,6 +2,7 @@
 // into the off-screen pages A800h and AC00h, and the 50 records of its
 // moving parts (band and wave layers, big tiles, stars, streaks), moved
 // once a frame. The background renderer composes every frame from both.
+#include "game/calls.h"
 #include "game/crt_calls.h"
 #include "game/flow/flow_vars.h"
 #include "game/system/system.h"
@@ -70,8 +71,7 @@ constexpr int16_t kWaveCentreY = 100;
 constexpr uint8_t kCyclePicture = 4, kWaterPicture = 6;
 
 int retf(CpuState *c) {
-  c->sp = static_cast<uint16_t>(c->sp + 4);
-  return 0;
+  return guest_retf(c);
 }
 
 int16_t add16s(int a, int b) { return static_cast<int16_t>(a + b); }
@@ -100,11 +100,8 @@ int16_t rand_mod(CpuState *c, uint16_t n, uint32_t at) {
   return static_cast<int16_t>(c->dx);
 }
 
-void clear_page(CpuState *c, uint16_t colour) { game_call(c, f_04A4_10D2, 0x04A4, 0x10D2, {colour}); }
-
 void paint_centred(CpuState *c, int id, int16_t x, int16_t y) {
-  FarPtr entry = sysv::sprite_entry(id).ptr();
-  game_call(c, nullptr, kBlitSeg, kBlitSprite, {static_cast<uint16_t>(x), static_cast<uint16_t>(y), entry.off, entry.seg});
+  sprite_draw(c, x, y, sprite_ptr(id));
 }
 
 // The opaque blitter clips nothing and does not stop at the page's end: a
@@ -113,8 +110,7 @@ void paint_centred(CpuState *c, int id, int16_t x, int16_t y) {
 // ordinary memory. Such a picture is left out.
 void paint_picture(CpuState *c, int id, int16_t x, int16_t y) {
   if (sysv::sprite_width(id) > uint16_t(kPageWidth - x) || sysv::sprite_height(id) > uint16_t(kPageHeight - y)) return;
-  FarPtr entry = sysv::sprite_entry(id).ptr();
-  game_call(c, nullptr, kBlitSeg, kBlitSpriteOpaque, {static_cast<uint16_t>(x), static_cast<uint16_t>(y), entry.off, entry.seg});
+  sprite_draw_opaque(c, x, y, sprite_ptr(id));
 }
 
 void band_records(CpuState *c) {
@@ -139,7 +135,7 @@ void paint_sky(CpuState *c) {
 
 void build_bands(CpuState *c, uint8_t stage) {
   bool sky = stage == kStageSky;
-  clear_page(c, sky ? kGroundColour : 0);
+  page_clear(c, sky ? kGroundColour : 0);
   int base = sky ? kBandSprite : 0;
   for (int k = 0; k < kBandCopies; ++k)
     for (int j = 0; j < kBands; ++j) {
@@ -152,11 +148,11 @@ void build_bands(CpuState *c, uint8_t stage) {
     }
   band_records(c);
   sysv::draw_page.set(kPageAC00);
-  game_call(c, f_04A4_1189, 0x04A4, 0x1189, {kAllPlanes});
+  page_map_mask(c, kAllPlanes);
   if (sky)
     paint_sky(c);
   else
-    clear_page(c, 0);
+    page_clear(c, 0);
 }
 
 // A star or streak anywhere in the clip, both edges included; it comes
@@ -171,7 +167,7 @@ void place_at_random(CpuState *c, int i, uint8_t kind, int16_t dx, uint32_t at) 
 uint8_t random_tile(CpuState *c, uint32_t at) { return static_cast<uint8_t>(kTileSprite + rand_mod(c, kTiles, at)); }
 
 void build_stars(CpuState *c) {
-  clear_page(c, 0);
+  page_clear(c, 0);
   for (int i = 0; i < kTiles; ++i) {
     paint_picture(c, kTileSprite + i, static_cast<int16_t>(i % kTileCellsAcross * kTileCellWidth),
                   static_cast<int16_t>(i / kTileCellsAcross * kTileCellHeight));
@@ -189,7 +185,7 @@ void build_stars(CpuState *c) {
     rt_poll_tick(c, kBuildAt);
   }
   sysv::draw_page.set(kPageAC00);
-  clear_page(c, 0);
+  page_clear(c, 0);
 }
 
 // Records 0 and 1 keep what the previous stage left.
@@ -203,7 +199,7 @@ void build_cycle(CpuState *c) {
 }
 
 void build_wave(CpuState *c) {
-  clear_page(c, 0);
+  page_clear(c, 0);
   for (int i = 0; i < kWaveCopies; ++i) {
     paint_centred(c, kWaveSprite, static_cast<int16_t>(kWaveSpacing * i + kWaveSpacing / 2), kWaveCentreY);
     rt_poll_tick(c, kBuildAt);
@@ -257,14 +253,14 @@ void scenery_wrap_star(int i) {
 
 int f_0E39_000C(CpuState *c) {
   uint16_t page = sysv::draw_page.get();
-  game_call(c, f_04A4_11C6, 0x04A4, 0x11C6);
+  assets_free_all(c);
   uint8_t stage = flowv::stage_index.get();
   if (stage < kStageCount) {
     for (int id = kStageSprites[stage].first; id <= kStageSprites[stage].last; ++id) {
       sysv::sprite_wanted_flag(id).set(1);
       rt_poll_tick(c, kBuildAt);
     }
-    game_call(c, f_116B_05F9, 0x116B, 0x05F9);
+    sprites_load(c);
     sysv::draw_page.set(kPageA800);
     switch (stage) {
       case kStageSky:
@@ -311,12 +307,12 @@ int f_0E39_090F(CpuState *c) {
 int f_0E39_0BF6(CpuState *c) {
   uint16_t page = sysv::draw_page.get();
   sysv::draw_page.set(kPageA800);
-  game_call(c, f_04A4_1189, 0x04A4, 0x1189, {kAllPlanes});
-  game_call(c, f_04A4_116C, 0x04A4, 0x116C, {kWriteModeLatches});
+  page_map_mask(c, kAllPlanes);
+  page_write_mode(c, kWriteModeLatches);
   // The wave picture repeats every 64 columns: its left 128 columns are
   // the right 128 as the build painted them.
-  game_call(c, f_04A4_12D6, 0x04A4, 0x12D6, {kPageA800, 0, 0, 192, 0, 128, 200});
-  game_call(c, f_04A4_116C, 0x04A4, 0x116C, {kWriteModeStore});
+  page_copy_rect(c, kPageA800, 0, 0, 192, 0, 128, 200);
+  page_write_mode(c, kWriteModeStore);
   sysv::draw_page.set(page);
   return retf(c);
 }
