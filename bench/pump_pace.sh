@@ -14,12 +14,7 @@
 # the game programmed.
 #   bash bench/pump_pace.sh [BUILD_DIR]   (default build-bench, built here)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-dir="${1:-$root/build-bench}"
-if [ $# -eq 0 ]; then
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKEZ_TESTS=OFF -DKEZ_BENCH=OFF >/dev/null
-  cmake --build "$dir" -j3 --target kez-torvin kez_demo_data >/dev/null
-fi
+source "$(dirname "$0")/release_tree.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 wall_limit=${PACE_WALL_LIMIT:-300}  # a run that crawls is cut here
