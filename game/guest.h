@@ -27,6 +27,8 @@ struct FarPtr {
 // or stores (the low 16 bits).
 constexpr int16_t s16(int v) { return static_cast<int16_t>(v); }
 constexpr uint16_t w16(int v) { return static_cast<uint16_t>(v); }
+// A 16-bit add as the DOS code does it: the sum wraps to a signed word.
+constexpr int16_t s16_sum(int a, int b) { return s16(a + b); }
 
 // The far return that ends a translated routine: RETF pops IP and CS.
 inline int guest_retf(CpuState *c) {

@@ -54,7 +54,7 @@ void steer_missile(CpuState *c, int i) {
 void run_fuse(CpuState *c, int i) {
   ProjectileSlot s = plyv::specials[i];
   if (s.aux().get() == 0) return;
-  s.aux().set(add16(s.aux().get(), 1));
+  s.aux().set(s16_sum(s.aux().get(), 1));
   if (s.aux().get() > kFuseBurst) game_call(c, f_078E_0C81, kSeg, 0x0C81, {static_cast<uint16_t>(i)});
 }
 
@@ -70,12 +70,12 @@ void release_arrow(ProjectileSlot s, bool sweeper) {
     }
     s.aux().set(kFlightCount);
   } else {
-    s.aux().set(add16(s.aux().get(), -1));
+    s.aux().set(s16_sum(s.aux().get(), -1));
   }
   if (s.aux().get() <= kAccelerateAbove) return;
   int16_t step = sweeper ? kSweepStep : kSearchStep;
   int16_t top = sweeper ? kSweepTopDx : kSearchTopDx;
-  if (s.dx().get() < top) s.dx().set(add16(s.dx().get(), step));
+  if (s.dx().get() < top) s.dx().set(s16_sum(s.dx().get(), step));
 }
 
 void apply_weapon_rule(CpuState *c, int i) {
@@ -111,12 +111,12 @@ void special_meets_enemy(CpuState *c, ProjectileSlot s, int e) {
   }
   int16_t hp = enemy.life().get();
   if (hp <= kEnemyDamage) {
-    s.life().set(add16(s.life().get(), -hp));
+    s.life().set(s16_sum(s.life().get(), -hp));
     if (s.life().get() <= plyv::kLifeFree) explode(s);
     kill_enemy(c, e);
     return;
   }
-  enemy.life().set(add16(hp, -kEnemyDamage));
+  enemy.life().set(s16_sum(hp, -kEnemyDamage));
   enemy.flash().set(1);
   explode(s);
 }
@@ -133,9 +133,9 @@ void test_bullets(CpuState *c, ProjectileSlot s) {
     ProjectileSlot b = plyv::bullets[j];
     if (cancels_bullets(s) && b.life().get() != plyv::kLifeFree &&
         touches(c, s.sprite().get(), b.sprite().get(), s.x().get(), s.y().get(), b.x().get(), b.y().get(), 0)) {
-      s.life().set(add16(s.life().get(), -1));
+      s.life().set(s16_sum(s.life().get(), -1));
       if (s.life().get() <= plyv::kLifeFree) s.life().set(plyv::kLifeExploding);
-      b.life().set(add16(b.life().get(), -1));
+      b.life().set(s16_sum(b.life().get(), -1));
       if (b.life().get() <= plyv::kLifeFree) game_call(c, f_078E_2AE4, kSeg, 0x2AE4, {static_cast<uint16_t>(j)});
     }
     rt_poll_tick(c, image_addr(kSeg, 0x0E6F));

@@ -76,7 +76,7 @@ void launch_fire_cobra(CpuState *c) {
   s.kind().set(kFireCobra);
   s.life().set(kCobraPower);
   s.sprite().set(kCobraSprite);
-  place_at(s, add16(plyv::player_x.get(), sysv::sprite_width(kCobraSprite) >> 1), plyv::player_y.get());
+  place_at(s, s16_sum(plyv::player_x.get(), sysv::sprite_half_width(kCobraSprite)), plyv::player_y.get());
   s.dx().set(static_cast<int16_t>(kFixedPoint * sysv::sprite_width(kCobraLastSprite)));
   s.dy().set(0);
   s.aux().set(0);
@@ -108,7 +108,7 @@ void launch_arrow(CpuState *c, FarPtr delays) {
       s.kind().set(id);
       s.sprite().set(static_cast<uint8_t>(id + kArrowSpriteOffset));
       s.life().set(kArrowPower);
-      place_at(s, add16(plyv::player_x.get(), -kArrowSpacing * delay), plyv::player_y.get());
+      place_at(s, s16_sum(plyv::player_x.get(), -kArrowSpacing * delay), plyv::player_y.get());
       s.dx().set(0);
       s.dy().set(static_cast<int16_t>((2 - i) * kArrowDyStep));
       s.aux().set(delay);

@@ -9,7 +9,6 @@
 namespace {
 
 using plyv::ProjectileSlot;
-using weapons::add16;
 using weapons::kSeg;
 
 constexpr uint8_t kStraightSprite = 0x7F, kSpreadSprite = 0x82;
@@ -37,7 +36,7 @@ uint8_t level_step() { return static_cast<uint8_t>(plyv::weapon_level.get() >> 1
 // first one.
 void place_pod_shot(int slot, int16_t offset_y) {
   place_shot(plyv::shots[slot], kPodPower, static_cast<uint8_t>(level_step() + kStraightSprite),
-             plyv::player_x.get(), add16(plyv::player_y.get(), offset_y),
+             plyv::player_x.get(), s16_sum(plyv::player_y.get(), offset_y),
              static_cast<int16_t>(2 * sysv::sprite_width(kStraightSprite)), 0);
 }
 
@@ -65,7 +64,7 @@ void launch_bomb(CpuState *c) {
   for (int i = plyv::kFirstBomb; i < plyv::kShotCount; ++i) {
     if (plyv::shots[i].life().get() == plyv::kLifeFree) {
       place_shot(plyv::shots[i], kBombPower, kBombSprite, plyv::player_x.get(),
-                 add16(plyv::player_y.get(), kBombOffsetY), static_cast<int16_t>(sysv::sprite_width(kBombSpeedSprite)),
+                 s16_sum(plyv::player_y.get(), kBombOffsetY), static_cast<int16_t>(sysv::sprite_width(kBombSpeedSprite)),
                  1);
       return;
     }
@@ -87,12 +86,12 @@ void place_main_shot(int slot, int j) {
   if (plyv::weapon_type.get() == plyv::kWeaponStraight) {
     uint8_t sprite = static_cast<uint8_t>(level_step() + kStraightSprite);
     uint16_t dx = static_cast<uint16_t>(static_cast<uint16_t>(3 * sysv::sprite_width(sprite)) >> 1);
-    place_shot(plyv::shots[slot], power, sprite, x, add16(y, -3 + 4 * j), static_cast<int16_t>(dx), 0);
+    place_shot(plyv::shots[slot], power, sprite, x, s16_sum(y, -3 + 4 * j), static_cast<int16_t>(dx), 0);
   } else {
     uint8_t sprite = static_cast<uint8_t>(level_step() + kSpreadSprite);
     uint16_t h = sysv::sprite_height(sprite);
     int16_t dy = static_cast<int16_t>(static_cast<int16_t>((j - 1) * h) / 3);
-    place_shot(plyv::shots[slot], power, sprite, x, add16(y, 2), static_cast<int16_t>(h), dy);
+    place_shot(plyv::shots[slot], power, sprite, x, s16_sum(y, 2), static_cast<int16_t>(h), dy);
   }
 }
 
@@ -127,12 +126,12 @@ void shot_meets_enemy(CpuState *c, ProjectileSlot s, int e) {
   }
   int16_t power = s.life().get(), hp = enemy.life().get();
   if (power >= hp) {
-    s.life().set(add16(power, -hp));
+    s.life().set(s16_sum(power, -hp));
     weapons::kill_enemy(c, e);
     if (s.life().get() == plyv::kLifeFree) weapons::explode(s);
     return;
   }
-  enemy.life().set(add16(hp, -power));
+  enemy.life().set(s16_sum(hp, -power));
   enemy.flash().set(1);
   weapons::explode(s);
 }
@@ -142,12 +141,12 @@ void update_shot(CpuState *c, int i) {
   if (s.life().get() == plyv::kLifeExploding) free_shot(i);
   if (s.life().get() == plyv::kLifeFree) return;
   if (i >= plyv::kFirstBomb && s.dx().get() > kBombCruiseDx) {
-    s.dx().set(add16(s.dx().get(), -1));
-    s.dy().set(add16(s.dy().get(), 1));
+    s.dx().set(s16_sum(s.dx().get(), -1));
+    s.dy().set(s16_sum(s.dy().get(), 1));
   }
   weapons::HalfSize half = weapons::half_size(s.sprite().get());
-  s.x().set(add16(s.x().get(), s.dx().get()));
-  s.y().set(add16(s.y().get(), s.dy().get()));
+  s.x().set(s16_sum(s.x().get(), s.dx().get()));
+  s.y().set(s16_sum(s.y().get(), s.dy().get()));
   weapons::meet_enemies(c, s, shot_meets_enemy);
   weapons::hit_boss(c, s, half, s.life().get());
   if (weapons::off_playfield(s, half)) free_shot(i);

@@ -18,21 +18,20 @@ constexpr int kWeakLeft = 4, kWeakRight = 12, kWeakHalfHeight = 4;
 
 bool on_weak_point(plyv::ProjectileSlot p, HalfSize half) {
   const plyv::BossSlot boss = worldv::boss;
-  int16_t left = add16(boss.x().get(), -(sysv::sprite_width(boss.sprite().get()) >> 1));
+  int16_t left = s16_sum(boss.x().get(), -sysv::sprite_half_width(boss.sprite().get()));
   int16_t x = p.x().get(), y = p.y().get(), by = boss.y().get();
   // Unsigned on x: a box reaching left of column 0 reads as far right and
   // misses; such shots only lose hits.
   bool across = static_cast<uint16_t>(left + kWeakRight) > static_cast<uint16_t>(x - half.w) &&
                 static_cast<uint16_t>(left - kWeakLeft) < static_cast<uint16_t>(x + half.w);
-  bool along = add16(by, kWeakHalfHeight) > add16(y, -half.h) && add16(by, -kWeakHalfHeight) < add16(y, half.h);
+  bool along = s16_sum(by, kWeakHalfHeight) > s16_sum(y, -half.h) && s16_sum(by, -kWeakHalfHeight) < s16_sum(y, half.h);
   return across && along && boss.life().get() < plyv::kLifeExploding;
 }
 
 }  // namespace
 
 HalfSize half_size(uint8_t sprite) {
-  return HalfSize{static_cast<uint16_t>(sysv::sprite_width(sprite) >> 1),
-                  static_cast<uint16_t>(sysv::sprite_height(sprite) >> 1)};
+  return HalfSize{w16(sysv::sprite_half_width(sprite)), w16(sysv::sprite_half_height(sprite))};
 }
 
 bool touches(CpuState *c, uint8_t a, uint8_t b, int16_t xa, int16_t ya, int16_t xb, int16_t yb, uint16_t exact) {
@@ -67,7 +66,7 @@ void hit_boss(CpuState *c, plyv::ProjectileSlot p, HalfSize half, int16_t damage
     return;
   if (worldv::boss_vulnerable.get() != 0 && on_weak_point(p, half)) {
     flowv::sfx_hit_flag.set(1);
-    boss.life().set(add16(boss.life().get(), -damage));
+    boss.life().set(s16_sum(boss.life().get(), -damage));
     game_call(c, f_05FC_156C, 0x05FC, 0x156C);
   }
   // Far away and scaled down, the boss lets projectiles through; they may
@@ -77,8 +76,8 @@ void hit_boss(CpuState *c, plyv::ProjectileSlot p, HalfSize half, int16_t damage
 
 bool off_playfield(plyv::ProjectileSlot p, HalfSize half) {
   int16_t x = p.x().get(), y = p.y().get();
-  return add16(x, half.w) < sysv::clip_x_min.get() || add16(x, -half.w) > sysv::clip_x_max.get() ||
-         add16(y, half.h) < sysv::clip_y_min.get() || add16(y, -half.h) > sysv::clip_y_max.get();
+  return s16_sum(x, half.w) < sysv::clip_x_min.get() || s16_sum(x, -half.w) > sysv::clip_x_max.get() ||
+         s16_sum(y, half.h) < sysv::clip_y_min.get() || s16_sum(y, -half.h) > sysv::clip_y_max.get();
 }
 
 }  // namespace weapons

@@ -9,7 +9,6 @@ namespace weapons {
 
 constexpr uint16_t kSeg = 0x078E;
 
-inline int16_t add16(int a, int b) { return static_cast<int16_t>(a + b); }
 
 // The special weapons; the fire ball's fragments fly as cobras.
 constexpr uint8_t kShadowMissile = 0x72, kFireCobra = 0x73, kFireBall = 0x74, kSearchingMissile = 0x75,
@@ -22,8 +21,8 @@ constexpr int16_t kCobraPower = 100;
 constexpr int16_t kFixedPoint = 100;
 inline int16_t fixed(int16_t pixels) { return static_cast<int16_t>(kFixedPoint * pixels); }
 inline void fixed_move(plyv::ProjectileSlot p) {
-  p.fx().set(add16(p.fx().get(), p.dx().get()));
-  p.fy().set(add16(p.fy().get(), p.dy().get()));
+  p.fx().set(s16_sum(p.fx().get(), p.dx().get()));
+  p.fy().set(s16_sum(p.fy().get(), p.dy().get()));
   p.x().set(static_cast<int16_t>(p.fx().get() / kFixedPoint));
   p.y().set(static_cast<int16_t>(p.fy().get() / kFixedPoint));
 }

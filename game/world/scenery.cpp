@@ -74,7 +74,6 @@ int retf(CpuState *c) {
   return guest_retf(c);
 }
 
-int16_t add16s(int a, int b) { return static_cast<int16_t>(a + b); }
 
 void set_record(int i, uint8_t kind, int16_t x, int16_t y, int16_t aux, int16_t dx) {
   scenery_kind(i).set(kind);
@@ -114,10 +113,10 @@ void paint_picture(CpuState *c, int id, int16_t x, int16_t y) {
 }
 
 void band_records(CpuState *c) {
-  set_record(0, kBandSprite, 0, 0, add16s(sysv::clip_y_max.get(), -sprite_h(kBandSprite)), kBandSpeeds[0]);
+  set_record(0, kBandSprite, 0, 0, s16_sum(sysv::clip_y_max.get(), -sprite_h(kBandSprite)), kBandSpeeds[0]);
   for (int j = 1; j < kBands; ++j) {
-    int16_t y = add16s(scenery_y(j - 1).get(), 4 * sprite_h(kBandSprite + j - 1));
-    int16_t aux = add16s(scenery_aux(j - 1).get(), -sprite_h(kBandSprite + j));
+    int16_t y = s16_sum(scenery_y(j - 1).get(), 4 * sprite_h(kBandSprite + j - 1));
+    int16_t aux = s16_sum(scenery_aux(j - 1).get(), -sprite_h(kBandSprite + j));
     set_record(j, static_cast<uint8_t>(kBandSprite + j), 0, y, aux, kBandSpeeds[j]);
   }
   free_records(c, kBands);
@@ -159,8 +158,8 @@ void build_bands(CpuState *c, uint8_t stage) {
 // back to its home row `aux`.
 void place_at_random(CpuState *c, int i, uint8_t kind, int16_t dx, uint32_t at) {
   int16_t x_min = sysv::clip_x_min.get(), y_min = sysv::clip_y_min.get();
-  int16_t x = add16s(x_min, rand_mod(c, static_cast<uint16_t>(sysv::clip_x_max.get() - x_min + 1), at));
-  int16_t row = add16s(y_min, rand_mod(c, static_cast<uint16_t>(sysv::clip_y_max.get() - y_min + 1), at));
+  int16_t x = s16_sum(x_min, rand_mod(c, static_cast<uint16_t>(sysv::clip_x_max.get() - x_min + 1), at));
+  int16_t row = s16_sum(y_min, rand_mod(c, static_cast<uint16_t>(sysv::clip_y_max.get() - y_min + 1), at));
   set_record(i, kind, x, row, row, dx);
 }
 
@@ -175,7 +174,7 @@ void build_stars(CpuState *c) {
   }
   for (int r = 0; r < kBigTiles; ++r) {
     uint8_t kind = random_tile(c, kBuildAt);
-    int16_t x = add16s(kTileFirstX, rand_mod(c, kTileXRange, kBuildAt));
+    int16_t x = s16_sum(kTileFirstX, rand_mod(c, kTileXRange, kBuildAt));
     set_record(r, kind, x, static_cast<int16_t>(kTileTopY + kTileCellHeight * r), sprite_w(kind),
                static_cast<int16_t>(-4 * (r + 2)));
     rt_poll_tick(c, kBuildAt);
@@ -215,16 +214,16 @@ void build_water(CpuState *c) {
 }
 
 void move_big_tile(CpuState *c, int i) {
-  if (add16s(scenery_x(i).get(), scenery_aux(i).get()) >= sysv::clip_x_min.get()) return;
+  if (s16_sum(scenery_x(i).get(), scenery_aux(i).get()) >= sysv::clip_x_min.get()) return;
   // The record keeps its first tile's width: the exit test goes on using it.
   scenery_kind(i).set(random_tile(c, kUpdateAt));
-  scenery_x(i).set(add16s(kTileReentryX, rand_mod(c, kTileReentryRange, kUpdateAt)));
+  scenery_x(i).set(s16_sum(kTileReentryX, rand_mod(c, kTileReentryRange, kUpdateAt)));
 }
 
 // Stars drift against the direction the player holds, deeper ones faster,
 // and come back at the right edge on their home row.
 void move_star(int i, int16_t s) {
-  int16_t y = add16s(scenery_y(i).get(), (scenery_kind(i).get() + 2) * s / 2);
+  int16_t y = s16_sum(scenery_y(i).get(), (scenery_kind(i).get() + 2) * s / 2);
   scenery_y(i).set(y);
   scenery_wrap_star(i);
 }
@@ -291,7 +290,7 @@ int f_0E39_090F(CpuState *c) {
   bool stars = flowv::stage_index.get() == kStageStars;
   for (int i = 0; i < kSceneryCount; ++i) {
     if (scenery_kind(i).get() != kSceneryFree) {
-      scenery_x(i).set(add16s(scenery_x(i).get(), scenery_dx(i).get()));
+      scenery_x(i).set(s16_sum(scenery_x(i).get(), scenery_dx(i).get()));
       if (!stars)
         wrap_layer(i);
       else if (i < kBigTiles)
