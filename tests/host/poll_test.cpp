@@ -420,6 +420,12 @@ TEST_F(Pump, SecondsLimitCallsTheExitCallback) {
   } catch (const TestExit &e) {
     EXPECT_EQ(e.status, 0);
   }
+  // A last step that went past the limit still leaves the sound of the
+  // run's whole time, and no more.
+  start(s);
+  poll_at(400000);
+  EXPECT_THROW(poll_at(600000), TestExit);
+  EXPECT_EQ(g_pump.headless_frames, 22050u);
   // Below one microsecond is still a limit; none at all is not.
   s.seconds = 1e-9;
   start(s);

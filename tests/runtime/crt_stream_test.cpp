@@ -313,14 +313,17 @@ TEST_F(CrtStreamTest, EmptyingStreamReplacesTheFileOnlyWhenClosed) {
 TEST_F(CrtStreamTest, FileThatCannotBeReplacedIsWrittenInPlace) {
   folder.put("score.dat", "old table");
   std::filesystem::create_directory(folder.game / "score.dat.new");
-  uint32_t fp = 0;
-  std::string err = kit_stderr_of([&] { fp = fopen("score.dat", "wb"); });
-  ASSERT_NE(fp, 0u) << err;
-  kit_poke_str(kBufSeg, 0, "new");
-  EXPECT_EQ(fwrite(fp, 0, 3, 1), 1);
-  EXPECT_EQ(fclose(fp), 0);
+  // Nothing is said, at the open or at the close, which renames nothing.
+  std::string err = kit_stderr_of([&] {
+    uint32_t fp = fopen("score.dat", "wb");
+    ASSERT_NE(fp, 0u);
+    kit_poke_str(kBufSeg, 0, "new");
+    EXPECT_EQ(fwrite(fp, 0, 3, 1), 1);
+    EXPECT_EQ(fclose(fp), 0);
+  });
   EXPECT_EQ(err, "");
   EXPECT_EQ(folder.get("score.dat"), "new");
+  EXPECT_TRUE(std::filesystem::is_directory(folder.game / "score.dat.new"));
 }
 
 TEST_F(CrtStreamTest, FileThatCannotBeWrittenEitherWaySaysSo) {
