@@ -63,5 +63,5 @@ int make_folders(const char *dir);
 // when the file cannot be opened or written whole.
 int ppm_write(const char *path, const uint32_t *argb, int w, int h);
 
-// Microseconds since platform_init: the virtual clock in a headless run.
+// Microseconds since platform_install: the virtual clock in a headless run.
 uint64_t platform_now_us();

@@ -261,6 +261,11 @@ void platform_install() {
   rt_clock_us = platform_now_us;
   rt_fault_hook = platform_finish_outputs;
   g_vga.status_hook = status_read;
+  // A window run's time starts with the game, not with the window: opening
+  // the window and the audio device can take seconds on a busy machine, and
+  // the time limit, key script and screenshots must count as in a headless
+  // run, whose virtual clock has not moved yet.
+  g_pump.perf_origin = SDL_GetPerformanceCounter();
   double t = static_cast<double>(platform_now_us());
   g_pump.next_irq0_us = t + 1e6 / pit_ch0_hz();
   g_pump.frame_tick_us = t + kFramePeriodUs;

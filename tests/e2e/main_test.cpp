@@ -52,16 +52,19 @@ TEST(MainProcess, VerboseHeadlessPrintsTheStatisticsButNoHostInitLine) {
   EXPECT_EQ(r.err.find("audio: no output device"), std::string::npos) << r.err;
 }
 
-// The platform clock starts before the window opens, and the offscreen
-// driver can take seconds to start on a loaded machine. The GL driver it
-// loads keeps allocations past exit, which a sanitizer build would report.
+// The run's time counts from the game's start, however long the window
+// took to open; 6 s only bounds it. The GL driver behind the offscreen
+// window keeps allocations past exit, which a sanitizer build would report.
 TEST(MainProcess, WindowRunOpensPresentsAndEndsAtTheTimeLimit) {
   ProcResult r = run({"--no-launcher", "--verbose", "--seconds", "6", "--game", demo_data()},
                      "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
   SKIP_WHILE_GAME_INCOMPLETE(r);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("host init: video "), std::string::npos) << r.err;
-  size_t at = r.err.find(" keyboard IRQs, ");
+  size_t at = r.err.find(" s: ", r.err.find("exit 0 after "));
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_GT(std::atoi(r.err.c_str() + at + 4), 0) << "no timer interrupt: " << r.err;
+  at = r.err.find(" keyboard IRQs, ");
   ASSERT_NE(at, std::string::npos) << r.err;
   EXPECT_GT(std::atoi(r.err.c_str() + at + 16), 0) << "no frame presented: " << r.err;
 }

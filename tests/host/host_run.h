@@ -43,9 +43,6 @@ inline int host_run_start(const PlatformSettings &s, bool open_audio) {
   if (r != 0) return r;
   audio_init(kRunMixRate, open_audio ? 1 : 0);
   platform_install();
-  // The clock starts before the window opens, which can take a second; the
-  // limit counts from here so the run always has its time.
-  g_pump.limit_us = platform_now_us() + seconds_to_us(s.seconds);
   platform_set_exit(host_run_exit);
   return 0;
 }

@@ -18,8 +18,17 @@ constexpr uint16_t kTimerSeg = 0x0100;
 constexpr uint16_t kTimerOff = 0x0040;
 constexpr uint16_t kCountSeg = 0x3000;
 
+// A window run ends once it has presented this many frames and taken as
+// many timer interrupts, however long a busy machine takes for them; a
+// headless run ends at its time limit.
+uint64_t g_frames_wanted;
+
 int program_main(CpuState *c) {
-  for (;;) rt_poll_tick(c, image_addr(0, kRunMainOff));
+  for (;;) {
+    rt_poll_tick(c, image_addr(0, kRunMainOff));
+    if (g_frames_wanted && g_pump.counts.frames >= g_frames_wanted && rd16(kCountSeg, 0) >= g_frames_wanted)
+      host_run_exit(0);
+  }
 }
 
 int program_timer(CpuState *c) {
@@ -74,17 +83,41 @@ TEST(HostRun, HeadlessShotsAndRecordedFramesAreByteIdenticalOnTwoRuns) {
   EXPECT_NE(read_file(base + "/0/a.ppm"), read_file(base + "/0/b.ppm"));
 }
 
-TEST(HostRun, WindowRunPresentsFramesUntilTheTimeLimit) {
+TEST(HostRun, WindowRunPresentsFramesNoFasterThanTheEmulatedRefresh) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   GlDriverAllocations gl_driver;
   PlatformSettings s{};
-  s.seconds = 0.5;
+  s.seconds = 60.0;  // only bounds a run that never gets its frames
   s.scale = 1;
   s.aspect_4_3 = 1;
-  ASSERT_EQ(run_program(s), 0);
-  EXPECT_GT(g_pump.counts.frames, 0u);
-  EXPECT_LE(g_pump.counts.frames, 36u);
-  EXPECT_GT(rd16(kCountSeg, 0), 0);
+  g_frames_wanted = 5;
+  int r = run_program(s);
+  g_frames_wanted = 0;
+  ASSERT_EQ(r, 0);
+  uint64_t elapsed_us = platform_now_us();
+  ASSERT_LT(elapsed_us, 60000000u) << "the run never presented its frames";
+  EXPECT_GE(g_pump.counts.frames, 5u);
+  EXPECT_LE(g_pump.counts.frames, uint64_t(elapsed_us / kFramePeriodUs));
+}
+
+TEST(HostRun, WindowClockStartsWhenTheHostIsReady) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  GlDriverAllocations gl_driver;
+  kit_reset();
+  PlatformSettings s{};
+  s.seconds = 0.3;
+  s.scale = 1;
+  ASSERT_EQ(platform_init(&s), 0);
+  audio_init(kRunMixRate, 0);
+  constexpr useconds_t kSlowWindowUs = 400000;  // longer than the run itself
+  usleep(kSlowWindowUs);
+  platform_install();
+  uint64_t now = platform_now_us();
+  double first_tick_us = g_pump.next_irq0_us;
+  platform_shutdown();
+  audio_shutdown();
+  EXPECT_LT(now, kSlowWindowUs);
+  EXPECT_LT(first_tick_us, kSlowWindowUs);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ std::vector<uint8_t> voice_chain() {
 // What the program saw, for the test to check afterwards.
 struct SoundLog {
   bool repeat;
-  bool end_on_clip;  // the run ends once the first clip has ended
+  int end_after_clips;  // the run ends once this many clips have ended; 0: at the time limit
   int had_device;
   int clips_posted;
   int clips_ended;
@@ -90,10 +90,14 @@ void play_tone(CpuState *c) {
 }
 
 void play_clip(CpuState *c) {
+  // Read before the call: the driver fixes the clip's start in the mix at
+  // its own reading of the clock, which a busy machine can delay past any
+  // reading taken after it returns.
+  uint64_t before_us = platform_now_us();
   driver(c, kOutputVoice, kVoiceSeg, 0);
   if (g_log.clips_posted++ == 0) {
     g_log.status_after_post = status_word();
-    g_log.first_post_us = platform_now_us();
+    g_log.first_post_us = before_us;
   }
   while (status_word() != 0) rt_poll_tick(c, kAt);
   if (g_log.clips_ended++ == 0) g_log.first_end_us = platform_now_us();
@@ -105,17 +109,17 @@ int sound_main(CpuState *c) {
   do {
     play_tone(c);
     play_clip(c);
+    if (g_log.end_after_clips && g_log.clips_ended >= g_log.end_after_clips) host_run_exit(0);
   } while (g_log.repeat);
-  if (g_log.end_on_clip) host_run_exit(0);
   for (;;) rt_poll_tick(c, kAt);
 }
 
 // Runs the program to the time limit; false when the platform cannot start.
-bool run_sound_program(const PlatformSettings &s, bool open_audio, bool repeat, bool end_on_clip = false) {
+bool run_sound_program(const PlatformSettings &s, bool open_audio, bool repeat, int end_after_clips = 0) {
   kit_reset();
   g_log = SoundLog{};
   g_log.repeat = repeat;
-  g_log.end_on_clip = end_on_clip;
+  g_log.end_after_clips = end_after_clips;
   for (auto set : {audio_set_master_volume, audio_set_music_volume, audio_set_sfx_volume, audio_set_voice_volume})
     set(100);
   if (host_run_start(s, open_audio) != 0) return false;
@@ -207,7 +211,7 @@ TEST(SoundRun, WindowRunWithoutAnAudioDeviceStillEndsTheClip) {
   PlatformSettings s{};
   s.seconds = 60.0;
   s.scale = 1;
-  ASSERT_TRUE(run_sound_program(s, true, false, true));
+  ASSERT_TRUE(run_sound_program(s, true, false, 1));
   EXPECT_EQ(g_log.had_device, 0);
   EXPECT_EQ(g_log.status_after_post, 0xFFFF);
   ASSERT_EQ(g_log.clips_ended, 1);
@@ -222,12 +226,12 @@ TEST(SoundRun, WindowRunWithTheDeviceThreadEndsEveryClip) {
   EnvGuard audio("SDL_AUDIODRIVER", "dummy");
   GlDriverAllocations gl_driver;
   PlatformSettings s{};
-  s.seconds = 2.0;
+  s.seconds = 60.0;  // only bounds a run that never ends its clips
   s.scale = 1;
-  ASSERT_TRUE(run_sound_program(s, true, true));
+  ASSERT_TRUE(run_sound_program(s, true, true, 3));
   EXPECT_EQ(g_log.had_device, 1);
-  EXPECT_GE(g_log.clips_ended, 3);
-  EXPECT_LE(g_log.clips_posted - g_log.clips_ended, 1);
+  EXPECT_EQ(g_log.clips_ended, 3);
+  EXPECT_EQ(g_log.clips_posted, 3);
   EXPECT_GE(audio_stats().voice_frames, 3 * kClipFrames);
 }
 
