@@ -184,6 +184,11 @@ int open_window() {
     g_pump.present_us = 1e6 / std::min(mode.refresh_rate, kMaxPresentHz);
   SDL_RaiseWindow(g_window);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // A renderer sets much of itself up at its first present (a software
+  // rasteriser can take a second on a busy machine): pay for that with an
+  // empty frame now, before the game's clock starts.
+  SDL_RenderClear(g_renderer);
+  SDL_RenderPresent(g_renderer);
   return 0;
 }
 
