@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,10 @@ std::string drop_page(const std::string &e) {
   size_t at = e.find(" @");
   return at == std::string::npos ? e : e.substr(0, at) + e.substr(at + 6);
 }
+
+// Centre and arm colour of each star kind.
+constexpr uint8_t kStarColours[7][2] = {{0xAE, 0xFD}, {0xE9, 0xF8}, {0x03, 0x22}, {0x0E, 0xA0},
+                                        {0x05, 0x03}, {0x04, 0x33}, {0x01, 0xE5}};
 
 struct Pixel {
   int x, y, colour;
@@ -94,8 +100,19 @@ class EndingTest : public testing::Test {
       std::string text = kit_peek_str(farg16(c, 4), farg16(c, 3));
       log(fmt("row %d,%d %u '%s'", int16_t(farg16(c, 0)), int16_t(farg16(c, 1)), farg16(c, 2), text.c_str()));
     };
+    // A run of pixels on one page is one event with its count, so the log
+    // shows where the stars fall among the other drawing.
     kit_intercept(0x04A4, 0x107D, 3).action = [this](CpuState *c) {
       pixels.push_back({int16_t(farg16(c, 0)), int16_t(farg16(c, 1)), farg16(c, 2)});
+      int run = 0;
+      char page[8] = "";
+      Strings &log = events();
+      if (!log.empty() && std::sscanf(log.back().c_str(), "pixels %d @%7s", &run, page) == 2 &&
+          skit::page() == page) {
+        log.back() = fmt("pixels %d @%s", run + 1, page);
+      } else {
+        skit::log("pixels 1 @" + skit::page());
+      }
     };
 
     rt_poll_countdown = 1;
@@ -201,6 +218,7 @@ const Strings kTexts = {
     "type 140,92 e3 @A400",
     "clear 0 @A800",
     "close @A400",
+    "pixels 150 @A400",
     "sprite 34 100,100 @A400",
     "fade in",
     "swap",
@@ -256,10 +274,12 @@ TEST_F(EndingTest, TheStarsAreSetUpFromTheGeneratorInTheWindow) {
   // The first 150 pixels are the stars as placed, centre first.
   ASSERT_GE(pixels.size(), 150u);
   RandModel again{seed};
+  std::set<int> kinds;
   for (int i = 0; i < 30; ++i) {
     uint8_t kind = uint8_t(again.next() % 7);
+    kinds.insert(kind);
     int x = again.next() % 321, y = 40 + again.next() % 121;
-    uint8_t centre = worldv::star_centre_colour(kind), arm = worldv::star_arm_colour(kind);
+    uint8_t centre = kStarColours[kind][0], arm = kStarColours[kind][1];
     const Pixel want[5] = {{x, y, centre}, {x, y - 1, arm}, {x, y + 1, arm}, {x - 1, y, arm}, {x + 1, y, arm}};
     for (int k = 0; k < 5; ++k) {
       const Pixel &p = pixels[size_t(5 * i + k)];
@@ -268,6 +288,7 @@ TEST_F(EndingTest, TheStarsAreSetUpFromTheGeneratorInTheWindow) {
       EXPECT_EQ(p.colour, want[k].colour) << i << " " << k;
     }
   }
+  EXPECT_EQ(kinds.size(), 7u) << "the colours of every kind are seen";
   EXPECT_EQ(sysv::clip_x_min.get(), 0);
   EXPECT_EQ(sysv::clip_x_max.get(), 320);
   EXPECT_EQ(sysv::clip_y_min.get(), 40);
@@ -285,7 +306,8 @@ TEST_F(EndingTest, TheFighterDriftsThrough108Frames) {
   for (int n = 0; n < 108; ++n) {
     SCOPED_TRACE(n);
     Strings f = n == 0 ? Strings(drift[0].begin() + 2, drift[0].end()) : drift[size_t(n)];
-    EXPECT_EQ(f, (Strings{"copy A800>", fmt("sprite %d %d,100", 34 + n % 8 / 2, 100 + n / 2), "show", "swap"}));
+    EXPECT_EQ(f, (Strings{"copy A800>", "pixels 150", fmt("sprite %d %d,100", 34 + n % 8 / 2, 100 + n / 2), "show",
+                          "swap"}));
   }
   // 150 star pixels in each frame besides the first drawing.
   EXPECT_GE(pixels.size(), 150u * 109);
@@ -320,10 +342,16 @@ TEST_F(EndingTest, TheRollRisesAndRestsOnTheEnd) {
   ASSERT_EQ(before.size(), 4u);
   EXPECT_EQ(before[3], "row 128,100 3 'THE  END'");
 
-  // The fighter shrinks away in the 30 frames that end with the stop.
+  // The fighter shrinks away in the 30 frames that end with the stop; it
+  // is drawn over the stars and under the rows.
   for (int k = 0; k < 1572; ++k) {
     int factor = k < 1542 ? 1 : k - 1541;
-    ASSERT_EQ(fighter_of(roll[size_t(k)]), fmt("shrunk %d 154,100 /%d", 34 + (108 + k) % 8 / 2, factor)) << k;
+    std::string fighter = fmt("shrunk %d 154,100 /%d", 34 + (108 + k) % 8 / 2, factor);
+    ASSERT_EQ(fighter_of(roll[size_t(k)]), fighter) << k;
+    const Strings &f = roll[size_t(k)];
+    ASSERT_GE(f.size(), 5u) << k;
+    ASSERT_EQ(Strings(f.begin(), f.begin() + 3), (Strings{"copy A800>", "pixels 150", fighter})) << k;
+    ASSERT_EQ(Strings(f.end() - 2, f.end()), (Strings{"show", "swap"})) << k;
   }
   EXPECT_EQ(sysv::clip_y_min.get(), 40);
   EXPECT_EQ(sysv::clip_y_max.get(), 160);
@@ -447,11 +475,14 @@ TEST_F(StarUpdateTest, StarsMoveAndWrapToTheRightEdgeOnTheirHomeRow) {
       {{1, 100, 160, 70, -3}, {1, 97, 160, 70, -3}},   // the window's last row is inside
   };
   const int n = int(sizeof cases / sizeof cases[0]);
+  // The stars after the table's, up to the last (29), each move by their own speed.
+  for (int i = n; i < 30; ++i) scenery_kit::set_record(i, {3, int16_t(200 + i), 90, 90, -7});
   for (int i = 0; i < n; ++i) scenery_kit::set_record(i, cases[i].before);
   Record untouched{9, 1, 2, 3, -4};
   scenery_kit::set_record(30, untouched);
   kit_call(0x0EFF, 0x0CA2);
   for (int i = 0; i < n; ++i) EXPECT_EQ(scenery_kit::record(i), cases[i].after) << i;
+  for (int i = n; i < 30; ++i) EXPECT_EQ(scenery_kit::record(i), (Record{3, int16_t(193 + i), 90, 90, -7})) << i;
   EXPECT_EQ(scenery_kit::record(30), untouched);
 }
 

@@ -291,6 +291,16 @@ TEST_F(EnemyMovesTest, ArmsStrikeWhileTheBossIsLevelWithTheShip) {
   update();
   EXPECT_EQ(upper.x().get(), 9);
   EXPECT_EQ(upper.y().get(), 71);
+  upper.x().set(195);
+  update();
+  EXPECT_EQ(upper.x().get(), 209);
+  EXPECT_EQ(upper.lane().get(), 2) << "one short of its place";
+  upper.x().set(196);
+  update();
+  EXPECT_EQ(upper.x().get(), 210);
+  EXPECT_EQ(upper.y().get(), 63);
+  EXPECT_EQ(upper.lane().get(), 0) << "exactly at its place";
+  upper.lane().set(2);
   upper.x().set(200);
   update();
   EXPECT_EQ(upper.x().get(), 210);

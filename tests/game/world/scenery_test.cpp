@@ -338,11 +338,11 @@ TEST_F(SceneryUpdateTest, StarsDriftAgainstTheInputAndReenterOnTheirHomeRow) {
 
 TEST_F(SceneryUpdateTest, BigTileIsReplacedOnceItHasLeft) {
   free_all();
-  kit_sprite_size(190, 80, 100);
-  set_record(0, Record{190, -72, 30, 80, -8});    // after the move x + aux = 0: stays
-  set_record(1, Record{191, -60, 130, 64, -12});  // -72 + 64 < 0: replaced
+  // The record's aux, not its tile's width, decides: tile 194 is 60 wide, 190 80.
+  set_record(0, Record{194, -72, 30, 80, -8});    // after the move x + aux = 0: stays
+  set_record(1, Record{190, -60, 130, 64, -12});  // -72 + 64 < 0: replaced
   update(1);
-  EXPECT_EQ(record(0), (Record{190, -80, 30, 80, -8}));
+  EXPECT_EQ(record(0), (Record{194, -80, 30, 80, -8}));
   RandModel m{seed0};
   uint8_t kind = uint8_t(189 + m.next() % 7);
   int16_t x = int16_t(400 + m.next() % 201);
