@@ -92,7 +92,7 @@ TEST(VocLength, AClipLongerThanSixSecondsAtItsRateIsGivenUp) {
     SCOPED_TRACE(k.what);
     kit_reset();
     for (size_t i = 0; i < k.chain.size(); ++i) mem_write_lin(uint32_t(lin_addr(kSeg, 0) + i), k.chain[i]);
-    bool too_long = !k.length;
+    bool too_long = k.length != 0;  // the wrong answer, so a missing store shows
     VoiceClip clip = voc_decode(kSeg, 0, &too_long);
     EXPECT_EQ(clip.rate_hz, k.rate_hz);
     EXPECT_EQ(clip.length, k.length);
