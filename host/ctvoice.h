@@ -71,10 +71,10 @@ constexpr uint32_t kVocMaxBytes = 4u << 20;
 // Nor may it play longer than this at its rate. The title, the opening and
 // the stage start wait for their clips without reading keys, and the title
 // leaves for the score table when its song has ended, so a clip that
-// outlasts the title song shuts the menu for good. The longest clip the
-// game has room for is 19,813 bytes; all samples at the slowest rate a time
-// constant gives (3,906 Hz) it lasts 5.1 s, and ours last under 3 s. Only
-// repeat and silence blocks stretch a clip past that, and such a clip is
-// damaged: it is not played at all, since any cut long enough for honest
-// clips would still hold up the title.
+// outlasts the title song shuts the menu for good. The game's size table
+// allows a clip 19,813 bytes at most: all samples at the slowest rate a
+// time constant gives (3,906 Hz), that lasts 5.1 s; the demo data's clips
+// last under 3 s. Only repeat and silence blocks stretch a clip past the
+// bound, and such a clip is damaged: it is not played at all, since any cut
+// long enough for honest clips would still hold up the title.
 constexpr uint32_t kVocMaxSeconds = 6;
