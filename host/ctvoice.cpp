@@ -25,13 +25,21 @@ struct CtVoiceState {
   bool playing;
 };
 CtVoiceState ctvoice;
+// Only the first clip given up as too long is reported.
+bool ctvoice_too_long_reported;
 
 void set_status(uint16_t value) {
   if (ctvoice.status_set) wr16(ctvoice.status_seg, ctvoice.status_off, value);
 }
 
 void ctvoice_output(CpuState *c) {
-  VoiceClip clip = voc_decode(c->es, c->di);
+  bool too_long = false;
+  VoiceClip clip = voc_decode(c->es, c->di, &too_long);
+  if (too_long && !ctvoice_too_long_reported) {
+    ctvoice_too_long_reported = true;
+    std::fprintf(stderr, "ctvoice: a voice clip would play longer than %u s: taken as damaged, not played\n",
+                 unsigned(kVocMaxSeconds));
+  }
   if (clip.length) {
     pump_mix_to_now();
     audio_voice_play(clip.data, clip.length, clip.rate_hz);
@@ -84,6 +92,11 @@ void ctvoice_register() {
   far_register(kSbProbeSeg, kSbDetectOff, sb_detect, "sb_detect");
   far_register(kSbProbeSeg, kSbIrqProbeOff, sb_irq_probe, "sb_irq_probe");
   far_register(kSbProbeSeg, kSbDspResetOff, sb_dsp_reset, "sb_dsp_reset");
+}
+
+void ctvoice_reset() {
+  ctvoice = CtVoiceState{};
+  ctvoice_too_long_reported = false;
 }
 
 void ctvoice_pump() {

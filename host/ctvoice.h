@@ -58,13 +58,23 @@ void ctvoice_pump();
 
 // Decodes the voice block chain at seg:off into a malloc'd clip (data is
 // null and length 0 when nothing decoded; rate 8000 when no block set one).
+// A chain that would play longer than kVocMaxSeconds at its rate yields no
+// clip either, and sets *too_long when given.
 // The record is returned by value; the caller frees `data`.
-VoiceClip voc_decode(uint16_t seg, uint16_t off);
+VoiceClip voc_decode(uint16_t seg, uint16_t off, bool *too_long = nullptr);
+
+// Back to the driver state of a fresh program (tests run many in one process).
+void ctvoice_reset();
 
 // The decoded clip never grows past this; a longer chain ends there.
 constexpr uint32_t kVocMaxBytes = 4u << 20;
-// Nor does it play longer than this at its rate. The game's clips last a
-// few seconds and the title, the opening and the stage start wait for
-// theirs without reading keys, so repeat blocks must not stretch one to
-// minutes; anything past the bound is cut.
-constexpr uint32_t kVocMaxSeconds = 30;
+// Nor may it play longer than this at its rate. The title, the opening and
+// the stage start wait for their clips without reading keys, and the title
+// leaves for the score table when its song has ended, so a clip that
+// outlasts the title song shuts the menu for good. The game's size table
+// allows a clip 19,813 bytes at most: all samples at the slowest rate a
+// time constant gives (3,906 Hz), that lasts 5.1 s; the demo data's clips
+// last under 3 s. Only repeat and silence blocks stretch a clip past the
+// bound, and such a clip is damaged: it is not played at all, since any cut
+// long enough for honest clips would still hold up the title.
+constexpr uint32_t kVocMaxSeconds = 6;

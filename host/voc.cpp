@@ -1,7 +1,8 @@
 // Creative voice block chains in guest memory, decoded into one 8-bit clip.
 // Every size comes from the guest, so the walk is computed in 64 bits, stops
 // at the first block that would read past emulated memory, never grows the
-// clip beyond kVocMaxBytes and cuts it at kVocMaxSeconds of playing.
+// clip beyond kVocMaxBytes and gives up a clip that would play longer than
+// kVocMaxSeconds.
 #include <algorithm>
 #include <cstdlib>
 
@@ -123,14 +124,21 @@ uint64_t playable_bytes(uint32_t rate_hz) { return uint64_t(rate_hz) * kVocMaxSe
 
 }  // namespace
 
-VoiceClip voc_decode(uint16_t seg, uint16_t off) {
+VoiceClip voc_decode(uint16_t seg, uint16_t off, bool *too_long) {
   VocWalk w{};
   w.at = lin_addr(seg, off);
+  // Once the rate is known, a clip already past the bound need not be
+  // walked to its end: it is given up whatever follows.
   for (int visits = 0; visits < kMaxBlocks; ++visits) {
-    if (w.rate_hz && w.held >= playable_bytes(w.rate_hz)) break;
+    if (w.rate_hz && w.held > playable_bytes(w.rate_hz)) break;
     if (!voc_step(w)) break;
   }
   uint32_t rate_hz = w.rate_hz ? w.rate_hz : kDefaultRateHz;
-  w.held = std::min(w.held, playable_bytes(rate_hz));
+  bool over = w.held > playable_bytes(rate_hz);
+  if (too_long) *too_long = over;
+  if (over) {
+    std::free(w.data);
+    return VoiceClip{nullptr, 0, rate_hz};
+  }
   return VoiceClip{w.data, uint32_t(w.held), rate_hz};
 }

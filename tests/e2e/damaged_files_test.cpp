@@ -64,30 +64,64 @@ TEST(DamagedFiles, ADamagedSpriteFileIsReportedAsDamagedWithWhatDoesNotFit) {
   }
 }
 
-// The opening speaks clip 0 and waits for it without reading keys. Here
-// the clip is FFFEh repeats of 65,536 silent bytes at the lowest rate:
-// without a bound on its playing time the wait would last 18 minutes.
-TEST(DamagedFiles, AVoiceClipStretchedByRepeatsStillLetsTheOpeningGoOn) {
-  std::string game = demo_copy("voice"), trace = work_dir() + "/voice_trace.txt";
-  std::string voice = read_file(game + "/voice.dat");
+// Every clip of "voice.dat" made FFFEh repeats of 65,536 silent bytes at
+// the lowest rate: 18 minutes each. The opening and the title wait for
+// their clips without reading keys, and the title leaves for the score
+// table once its song has ended, so such clips must not be played at all.
+std::string stretch_every_clip(const std::string &voice) {
+  const size_t sizes[] = {17423, 14037, 16191, 17515, 17637, 17773, 19813, 16161, 6349,
+                          5603,  4233,  6855,  7237,  5823,  8131,  8155,  6521,  3533};
   constexpr size_t kBlocksAt = 0x1A;
   const std::string blocks("\x06\x02\x00\x00\xFE\xFF"
                            "\x03\x03\x00\x00\xFF\xFF\x00"
                            "\x07\x00\x00\x00"
                            "\x00",
                            18);
-  voice[0x14] = char(kBlocksAt);
-  voice[0x15] = 0;
-  voice.replace(kBlocksAt, blocks.size(), blocks);
-  write_file(game + "/voice.dat", voice);
-  ProcResult r = game_run(game, " m v", 150, {"--trace-calls", trace});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<Call> calls = read_trace(trace);
-  size_t spoken = find_call(calls, "113E:010D", find_call(calls, "0FD8:000E"));
-  ASSERT_LT(spoken, calls.size()) << "the opening never spoke";
-  size_t next_song = find_call(calls, "030C:002C", spoken);
-  ASSERT_LT(next_song, calls.size()) << "the opening stood at its clip";
-  EXPECT_LT(calls[next_song].t - calls[spoken].t, 60.0);
+  std::string out = voice;
+  size_t clip = 0;
+  for (size_t size : sizes) {
+    out[clip + 0x14] = char(kBlocksAt);
+    out[clip + 0x15] = 0;
+    out.replace(clip + kBlocksAt, blocks.size(), blocks);
+    clip += size;
+  }
+  return out;
+}
+
+struct VoiceFile {
+  const char *what;
+  bool stretched;
+  std::string err;
+};
+
+// Space every 2 s from the start: the menu opens a few seconds after the
+// title is entered, with stretched clips as with the demo's own.
+TEST(DamagedFiles, VoiceClipsStretchedByRepeatsKeepNeitherTheOpeningNorTheMenuShut) {
+  const VoiceFile cases[] = {
+      {"the demo's clips", false, ""},
+      {"stretched clips", true, "ctvoice: a voice clip would play longer than 6 s: taken as damaged, not played\n"},
+  };
+  std::string keys;
+  for (int t = 2; t <= 40; t += 2) keys += (keys.empty() ? "" : ",") + std::to_string(t) + ":SPACE";
+  for (const VoiceFile &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string game = demo_copy("voice"), trace = work_dir() + "/voice_trace.txt";
+    if (k.stretched) write_file(game + "/voice.dat", stretch_every_clip(read_file(game + "/voice.dat")));
+    ProcResult r = game_run(game, " m v", 40, {"--keys", keys, "--trace-calls", trace});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, k.err);
+    std::vector<Call> calls = read_trace(trace);
+    size_t spoken = find_call(calls, "113E:010D", find_call(calls, "0FD8:000E"));
+    ASSERT_LT(spoken, calls.size()) << "the opening never spoke";
+    size_t next_song = find_call(calls, "030C:002C", spoken);
+    ASSERT_LT(next_song, calls.size()) << "the opening stood at its clip";
+    EXPECT_LT(calls[next_song].t - calls[spoken].t, 5.0);
+    size_t title = find_call(calls, "0000:0B00", next_song);
+    ASSERT_LT(title, calls.size()) << "the title never came";
+    size_t menu = find_call(calls, "0000:0E9D", title);
+    ASSERT_LT(menu, calls.size()) << "the menu never opened";
+    EXPECT_LT(calls[menu].t - calls[title].t, 5.0);
+  }
 }
 
 // Without a song bank the first song load ends the game through the quit

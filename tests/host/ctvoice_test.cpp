@@ -49,6 +49,7 @@ class CtVoice : public testing::Test {
     for (auto set : {audio_set_master_volume, audio_set_music_volume, audio_set_sfx_volume, audio_set_voice_volume})
       set(100);
     ASSERT_EQ(audio_init(kRate, 0), 0);
+    ctvoice_reset();
     ctvoice_register();
   }
   void TearDown() override { audio_shutdown(); }
@@ -177,14 +178,57 @@ TEST_F(CtVoice, StopWhileSilentWritesTheStatus) {
   EXPECT_EQ(status_word(), 0);
 }
 
-TEST_F(CtVoice, ChainWithoutSamplesPostsNothing) {
+// Silence at 11111 Hz in blocks of 65,536: `n` bytes, or n / 11111 s.
+Bytes silence_chain(uint32_t n) {
+  Bytes b{1, 2, 0, 0, 0xA6, 0x00};
+  for (; n; n -= std::min(n, 65536u)) {
+    uint32_t count = std::min(n, 65536u) - 1;
+    b.insert(b.end(), {3, 3, 0, 0, uint8_t(count), uint8_t(count >> 8), 0xA6});
+  }
+  b.push_back(0);
+  return b;
+}
+
+// A clip past the bound on playing time is taken as one that yields no
+// samples; only the first of a run is reported.
+TEST_F(CtVoice, ChainWithoutAClipToPlayPostsNothing) {
+  const std::string too_long = "ctvoice: a voice clip would play longer than 6 s: taken as damaged, not played\n";
+  struct Case {
+    const char *what;
+    Bytes chain;
+    std::string err;
+  } cases[] = {
+      {"no samples", {5, 2, 0, 0, 'x', 0, 0}, ""},
+      {"6 s and one sample", silence_chain(66667), too_long},
+      {"again", silence_chain(66667), ""},
+      {"minutes", silence_chain(4000000), ""},
+  };
   give_status_address();
-  kit_poke(kKitDataSeg, kStatusOff, {0x34, 0x12});
-  play(kVoiceSeg, {5, 2, 0, 0, 'x', 0, 0});
-  EXPECT_EQ(g_cpu.ax, 0);
-  EXPECT_EQ(status_word(), 0x1234);
-  EXPECT_EQ(audio_stats().voice_clips, 0u);
-  EXPECT_EQ(audio_voice_busy(), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    kit_poke(kKitDataSeg, kStatusOff, {0x34, 0x12});
+    g_cpu.ax = 0x5678;
+    std::string err = kit_stderr_of([&] { play(kVoiceSeg, c.chain); });
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(g_cpu.ax, 0);
+    EXPECT_EQ(status_word(), 0x1234);
+    EXPECT_EQ(audio_stats().voice_clips, 0u);
+    EXPECT_EQ(audio_voice_busy(), 0);
+  }
+}
+
+TEST_F(CtVoice, ClipOfExactlySixSecondsPlaysToItsEnd) {
+  give_status_address();
+  std::string err = kit_stderr_of([&] { play(kVoiceSeg, silence_chain(66666)); });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(status_word(), 0xFFFF);
+  EXPECT_EQ(audio_stats().voice_clips, 1u);
+  render(kRate * 6 - 100);
+  ctvoice_pump();
+  EXPECT_EQ(status_word(), 0xFFFF);
+  render(200);
+  ctvoice_pump();
+  EXPECT_EQ(status_word(), 0);
 }
 
 // What a headless run's sound dump holds: the speaker tone throughout, the
