@@ -215,6 +215,36 @@ TEST_F(SequencerTest, BigEndianNumbersTakeWholeBytes) {
   EXPECT_EQ(g_cpu.ax, 0x3456);
 }
 
+struct NumberCase {
+  Bytes bytes;
+  uint32_t value;
+};
+
+TEST_F(SequencerTest, VariableLengthNumbersTakeSevenBitsAByteHighGroupFirst) {
+  const NumberCase cases[] = {
+      {{0x00}, 0},
+      {{0x7F}, 127},
+      {{0x81, 0x00}, 128},
+      {{0x83, 0x60}, 480},
+      {{0xC0, 0x00}, 8192},
+      {{0xFF, 0x7F}, 16383},
+      {{0x81, 0x80, 0x00}, 16384},
+      {{0x84, 0x80, 0x01}, 65537},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF},
+  };
+  for (const NumberCase &k : cases) {
+    SCOPED_TRACE(k.value);
+    Bytes track = k.bytes;
+    track.insert(track.end(), {0x90, 0x3C, 0x40});
+    put_at_track(track);
+    kit_call(0x030C, 0x0245);
+    EXPECT_EQ(g_cpu.dx, k.value >> 16);
+    EXPECT_EQ(g_cpu.ax, k.value & 0xFFFF);
+    EXPECT_EQ(sndv::track_ptr(0).get().off, k.bytes.size());
+    EXPECT_EQ(sndv::track_status(0).get(), 0x90);
+  }
+}
+
 TEST_F(SequencerTest, TheTickDoesNothingWhileNoSongPlays) {
   sndv::cur_track_ptr.set(FarPtr{0x1234, 0x5678});
   kit_call(0x030C, 0x0F95);

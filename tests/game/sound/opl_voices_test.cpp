@@ -119,6 +119,11 @@ TEST_F(OplVoices, VolumeClampsAndRewritesTheVoicesLevels) {
   EXPECT_EQ(oplkit::call(kVolume, {1, 0}), (Writes{{0x41, 0x4F}, {0x44, 0x3F}}));
   EXPECT_EQ(oplkit::call(kVolume, {1, 0x8000}), (Writes{{0x41, 0x4F}, {0x44, 0x00}}));  // unsigned
   EXPECT_EQ(fm_voice_volume[1].get(), 127);
+  for (uint16_t volume : {128, 0x17F}) {
+    oplkit::call(kVolume, {1, 0});
+    oplkit::call(kVolume, {1, volume});
+    EXPECT_EQ(fm_voice_volume[1].get(), 127) << volume;
+  }
   rhythm_on();
   EXPECT_EQ(oplkit::call(kVolume, {10, 64}), (Writes{{0x51, 0x1F}}));
   EXPECT_EQ(oplkit::call(kVolume, {7, 0}), (Writes{{0x54, 0x3F}}));
@@ -133,6 +138,10 @@ TEST_F(OplVoices, BendClampsAndRetunesAcceptedVoices) {
     EXPECT_EQ(oplkit::call(kBend, {0, bend}), (Writes{{0xA0, 0x06}, {0xB0, 0x2F}}));
     EXPECT_EQ(fm_voice_bend[0].get(), 0x3FFF);
   }
+  fm_voice_bend[8].set(0x1000);
+  // The last melodic voice, at note 0 unkeyed: 774 halved to 387 at block 0.
+  EXPECT_EQ(oplkit::call(kBend, {8, 0x3FFF}), (Writes{{0xA8, 0x83}, {0xB8, 0x01}}));
+  EXPECT_EQ(fm_voice_bend[8].get(), 0x3FFF);
   rhythm_on();
   EXPECT_EQ(oplkit::call(kBend, {6, 0x2000}).size(), 2u);
   for (uint16_t v : {7, 8}) {
