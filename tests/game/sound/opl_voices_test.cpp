@@ -29,6 +29,10 @@ TEST_F(OplVoices, MelodicNoteOnAndOff) {
   EXPECT_EQ(fm_voice_keyon[2].get(), 0);
   EXPECT_EQ(fm_voice_b0[2].get(), 0x0E);
   EXPECT_EQ(fm_voice_note[2].get(), 48);
+  // Only the key-on bit goes, whatever else the kept value holds.
+  fm_voice_b0[2].set(0xFF);
+  EXPECT_EQ(oplkit::call(kNoteOff, {2}), (Writes{{0xB2, 0xDF}}));
+  EXPECT_EQ(fm_voice_b0[2].get(), 0xDF);
 }
 
 TEST_F(OplVoices, MelodicVoicesAtTheEdgesOfEachMode) {
@@ -108,6 +112,7 @@ TEST_F(OplVoices, RhythmNoteOffClearsOnlyItsBit) {
   for (uint16_t v = 6; v <= 10; ++v) oplkit::call(kNoteOn, {v, 36});
   EXPECT_EQ(fm_drum_bits.get(), 0x1F);
   EXPECT_EQ(oplkit::call(kNoteOff, {8}), (Writes{{0xBD, 0x3B}}));
+  EXPECT_EQ(oplkit::call(kNoteOff, {8}), (Writes{{0xBD, 0x3B}}));  // already off stays off
   EXPECT_EQ(oplkit::call(kNoteOff, {6}), (Writes{{0xBD, 0x2B}}));
   EXPECT_TRUE(oplkit::call(kNoteOff, {11}).empty());
   EXPECT_TRUE(oplkit::call(kNoteOn, {11, 36}).empty());
