@@ -218,19 +218,21 @@ TEST_F(SequencerTest, BigEndianNumbersTakeWholeBytes) {
 struct NumberCase {
   Bytes bytes;
   uint32_t value;
+  bool ended;  // the number runs out of the song or past four bytes
 };
 
 TEST_F(SequencerTest, VariableLengthNumbersTakeSevenBitsAByteHighGroupFirst) {
   const NumberCase cases[] = {
-      {{0x00}, 0},
-      {{0x7F}, 127},
-      {{0x81, 0x00}, 128},
-      {{0x83, 0x60}, 480},
-      {{0xC0, 0x00}, 8192},
-      {{0xFF, 0x7F}, 16383},
-      {{0x81, 0x80, 0x00}, 16384},
-      {{0x84, 0x80, 0x01}, 65537},
-      {{0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF},
+      {{0x00}, 0, false},
+      {{0x7F}, 127, false},
+      {{0x81, 0x00}, 128, false},
+      {{0x83, 0x60}, 480, false},
+      {{0xC0, 0x00}, 8192, false},
+      {{0xFF, 0x7F}, 16383, false},
+      {{0x81, 0x80, 0x00}, 16384, false},
+      {{0x84, 0x80, 0x01}, 65537, false},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF, false},
+      {{0x80, 0x80, 0x80, 0x80, 0x00}, 0, true},
   };
   for (const NumberCase &k : cases) {
     SCOPED_TRACE(k.value);
@@ -240,8 +242,27 @@ TEST_F(SequencerTest, VariableLengthNumbersTakeSevenBitsAByteHighGroupFirst) {
     kit_call(0x030C, 0x0245);
     EXPECT_EQ(g_cpu.dx, k.value >> 16);
     EXPECT_EQ(g_cpu.ax, k.value & 0xFFFF);
-    EXPECT_EQ(sndv::track_ptr(0).get().off, k.bytes.size());
-    EXPECT_EQ(sndv::track_status(0).get(), 0x90);
+    EXPECT_EQ(sndv::track_status(0).get(), k.ended ? 0x2F : 0x90);
+    if (!k.ended) {
+      EXPECT_EQ(sndv::track_ptr(0).get().off, k.bytes.size());
+    }
+  }
+}
+
+// A number at the song's last byte: the byte after the block, which would
+// finish it, is not read.
+TEST_F(SequencerTest, AVariableLengthNumberEndsWithTheSong) {
+  const NumberCase cases[] = {{{0x05}, 5, false}, {{0x3C, 0x81}, 0, true}};
+  for (const NumberCase &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.bytes.size() << " bytes");
+    put_at_track(k.bytes);
+    FarPtr song = sndv::song_block(0).get();
+    kit_poke(song.seg, static_cast<uint16_t>(k.bytes.size()), {0x00, 0x00});
+    sndv::track_ptr(0).set(FarPtr{static_cast<uint16_t>(k.bytes.size() - 1), song.seg});
+    kit_call(0x030C, 0x0245);
+    EXPECT_EQ(g_cpu.dx, 0);
+    EXPECT_EQ(g_cpu.ax, k.value);
+    EXPECT_EQ(sndv::track_status(0).get(), k.ended ? 0x2F : 0x90);
   }
 }
 

@@ -259,11 +259,21 @@ class FmSequencerEventTest : public testing::Test {
 };
 
 TEST_F(FmSequencerEventTest, ATimbreEventLoadsTheVoiceAsTheTimbreRoutineDoes) {
+  // Voice 2, then 13 values for its modulator (slot 2), 13 for its carrier
+  // (slot 5), and the two waveforms; values of 80h and more among them.
   Bytes payload = {2};
-  for (int i = 0; i < 28; ++i) payload.push_back(static_cast<uint8_t>((i * 5 + 1) & 0x0F));
+  for (int i = 0; i < 26; ++i) payload.push_back(static_cast<uint8_t>(i < 13 ? 0x81 + i : i - 12));
+  payload.push_back(0x06);  // modulator waveform 2
+  payload.push_back(0x81);  // carrier waveform 1
+  // The values are widened on the stack; what lay there before must not show.
+  for (uint16_t off = 0x100; off > 0; --off) wr8(g_cpu.ss, static_cast<uint16_t>(g_cpu.sp - off), 0);
   event(1, payload);
   oplkit::Writes by_event = oplkit::take();
-  ASSERT_FALSE(by_event.empty());
+  auto record = [](int slot) {
+    return kit_peek(sndv::fm_slot_params.row(slot).seg(), sndv::fm_slot_params.row(slot).off, sndv::kFmSlotParamBytes);
+  };
+  EXPECT_EQ(record(2), (Bytes{0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 2}));
+  EXPECT_EQ(record(5), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1}));
   // The same 28 values as words, straight to the timbre routine.
   oplkit::reset();
   oplkit::set_up();
@@ -274,6 +284,8 @@ TEST_F(FmSequencerEventTest, ATimbreEventLoadsTheVoiceAsTheTimbreRoutineDoes) {
 TEST_F(FmSequencerEventTest, RhythmAndRangeEventsAndUnknownCodes) {
   event(2, {1});
   EXPECT_EQ(sndv::fm_rhythm_mode.get(), 1);
+  event(2, {0x80});  // the mode byte as it stands
+  EXPECT_EQ(sndv::fm_rhythm_mode.get(), 0x80);
   event(2, {0});
   EXPECT_EQ(sndv::fm_rhythm_mode.get(), 0);
   const uint16_t ranges[][2] = {{0, 1}, {13, 12}, {2, 2}};
