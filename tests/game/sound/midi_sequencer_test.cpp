@@ -266,6 +266,36 @@ TEST_F(SequencerTest, AVariableLengthNumberEndsWithTheSong) {
   }
 }
 
+struct SkipCase {
+  uint16_t handler;
+  Bytes head;     // from the read pointer: the meta type or the SysEx length
+  size_t body;    // data bytes after the head
+  uint16_t next;  // where the next delta time stands
+};
+
+TEST_F(SequencerTest, MetaAndSysexHandlersSkipTheWholeLength) {
+  constexpr uint16_t kMeta = 0x0D5D, kSysex = 0x0F69;
+  const SkipCase cases[] = {
+      {kMeta, {0x03, 0x05}, 5, 7},
+      {kMeta, {0x01, 0x82, 0x2C}, 300, 303},
+      {kMeta, {0x7F, 0x04, 0x41, 0x10, 0x42, 0x12}, 0, 6},
+      {kSysex, {0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, 0, 6},
+      {kSysex, {0x82, 0x2C}, 300, 302},
+  };
+  for (const SkipCase &k : cases) {
+    SCOPED_TRACE(k.next);
+    Bytes track = k.head;
+    track.resize(track.size() + k.body, 0x90);
+    track.insert(track.end(), {0x00, 0x90, 0x3C, 0x40});
+    put_at_track(track);
+    const uint16_t status = k.handler == kMeta ? 0xFF : 0xF0;
+    kit_call(0x030C, k.handler, {status});
+    EXPECT_EQ(sndv::track_ptr(0).get().off, k.next);
+    EXPECT_EQ(sndv::track_status(0).get(), 0x90);
+    EXPECT_TRUE(fm_event->calls.empty());
+  }
+}
+
 TEST_F(SequencerTest, TheTickDoesNothingWhileNoSongPlays) {
   sndv::cur_track_ptr.set(FarPtr{0x1234, 0x5678});
   kit_call(0x030C, 0x0F95);

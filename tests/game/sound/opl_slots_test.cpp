@@ -104,6 +104,7 @@ TEST_F(OplSlots, TimbreRefusedForVoicesBeyondTheCount) {
   oplkit::call(0x00EE, {1});
   EXPECT_TRUE(oplkit::call(0x022C, {11, 0, kTimbreSeg}).empty());
   EXPECT_TRUE(oplkit::call(0x022C, {0xFFFF, 0, kTimbreSeg}).empty());
+  EXPECT_TRUE(oplkit::call(0x022C, {0x0102, 0, kTimbreSeg}).empty());
   EXPECT_EQ(record(17)[kAttack], 15);  // still the cymbal's
 }
 

@@ -57,7 +57,8 @@ TEST_F(OplVoices, NotesBelowTwelveKeyTheBottomNote) {
 }
 
 TEST_F(OplVoices, MelodicModeHasNoVoicesNineAndTen) {
-  for (uint16_t v : {9, 10, 11}) {
+  // Voice numbers are words: a high byte is no voice either.
+  for (uint16_t v : {9, 10, 11, 0x0101, 0x0106}) {
     SCOPED_TRACE(v);
     EXPECT_TRUE(oplkit::call(kNoteOn, {v, 60}).empty());
     EXPECT_TRUE(oplkit::call(kNoteOff, {v}).empty());
