@@ -130,6 +130,8 @@ TEST_F(OplVoices, VolumeClampsAndRewritesTheVoicesLevels) {
     oplkit::call(kVolume, {1, volume});
     EXPECT_EQ(fm_voice_volume[1].get(), 127) << volume;
   }
+  // Voice 7 is channel 7's two slots until rhythm mode makes it the snare.
+  EXPECT_EQ(oplkit::call(kVolume, {7, 0}), (Writes{{0x51, 0x4F}, {0x54, 0x3F}}));
   rhythm_on();
   EXPECT_EQ(oplkit::call(kVolume, {10, 64}), (Writes{{0x51, 0x1F}}));
   EXPECT_EQ(oplkit::call(kVolume, {7, 0}), (Writes{{0x54, 0x3F}}));

@@ -205,6 +205,7 @@ TEST_F(SongChannelTest, SpeakerChannelMessages) {
   const Case cases[] = {
       {0x91, {0x3C, 0x40}, {"tone 262"}, 2},
       {0x81, {0x3C, 0x40}, {"quiet"}, 2},
+      {0x8A, {0x45, 0x00}, {"quiet"}, 2},
       {0x9B, {0x3C, 0x40}, {}, 2},
       {0xC5, {0x10}, {}, 1},
       {0xD5, {0x20}, {}, 1},
