@@ -215,10 +215,26 @@ TEST_F(Pump, GateClosedWhileTwoHandlersRun) {
 }
 
 TEST_F(Pump, BacklogOlderThanAQuarterSecondIsDropped) {
-  uint64_t now = static_cast<uint64_t>(g_pump.next_irq0_us + 250001);
-  poll_at(now);
-  EXPECT_EQ(g_seen.size(), 1u);
-  EXPECT_DOUBLE_EQ(g_pump.next_irq0_us, now + timer_period_us());
+  // At 18.2 Hz a tick is due every 54925 us: a backlog of exactly 250000 us
+  // holds five due ticks and is kept; one microsecond more drops all but one.
+  struct Case {
+    uint64_t late_us;
+    size_t ticks;
+    double next_from_now;  // where the timeline stands afterwards, from now
+  } cases[] = {
+      {250000, 5, 5 * 54925.4 - 250000},
+      {250001, 1, 54925.4},
+      {260000, 1, 54925.4},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.late_us);
+    start(PlatformSettings{});
+    g_pump.next_irq0_us = 1000;
+    uint64_t now = 1000 + k.late_us;
+    poll_at(now);
+    EXPECT_EQ(g_seen.size(), k.ticks);
+    EXPECT_NEAR(g_pump.next_irq0_us - static_cast<double>(now), k.next_from_now, 1);
+  }
 }
 
 TEST_F(Pump, InterruptControllerMasksEachLine) {
