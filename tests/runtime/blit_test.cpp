@@ -153,6 +153,9 @@ const ClipCase kClipCases[] = {
     {"bottom-right corner of a narrow band", 16, 16, 279, 165, {40, 280, 30, 170}},
     {"top-left corner of a narrow band", 16, 16, 42, 31, {40, 280, 30, 170}},
     {"odd size halves truncate", 5, 3, 1, 10, kFullClip},
+    {"wide sprite cut at the top and left", 24, 10, 5, 2, kFullClip},
+    {"tall sprite cut at the top and right", 6, 20, 318, 4, kFullClip},
+    {"wide sprite cut by a band", 30, 7, 45, 31, {40, 280, 30, 170}},
     {"top edge at y_max", 16, 16, 100, 208, kFullClip},
     {"bottom edge at y_min", 16, 16, 100, -8, kFullClip},
     {"left edge at x_max", 16, 16, 328, 100, kFullClip},
@@ -339,6 +342,8 @@ struct Glyph8Case {
 const Glyph8Case kGlyph8Cases[] = {
     {"8x16 solid cell", kEntGlyph8x16, 0x010F, 0, 200, 50, 0, 16},
     {"8x16 set bits only", kEntGlyph8x16, 0x000F, 0, 200, 50, 0, 16},
+    {"8x16 colour word 0100h paints the cell 0", kEntGlyph8x16, 0x0100, 0, 200, 50, 0, 16},
+    {"8x16 colour word 00FFh", kEntGlyph8x16, 0x00FF, 0, 200, 50, 0, 16},
     {"8x16 four rows above y_max", kEntGlyph8x16, 0x010F, 0, 200, 196, 0, 4},
     {"8x16 cut at the top", kEntGlyph8x16, 0x000F, 40, 160, 35, 5, 11},
     {"8x16 empty band", kEntGlyph8x16, 0x010F, 50, 50, 40, 0, 0},
@@ -422,6 +427,8 @@ TEST_F(BlitTest, ShrunkSpriteNeedsAtMost255ColumnsAndRows) {
   } cases[] = {
       {255, 1, 1, 255, 1}, {256, 1, 1, 0, 0}, {1, 255, 1, 1, 255},
       {1, 256, 1, 0, 0},   {511, 2, 2, 255, 1}, {512, 2, 2, 0, 0},
+      // The row stride takes the width's low byte: 300 steps 2 x 44.
+      {300, 4, 2, 150, 2},
   };
   const int x = 160, y = 127;
   for (const Case &k : cases) {
@@ -434,7 +441,8 @@ TEST_F(BlitTest, ShrunkSpriteNeedsAtMost255ColumnsAndRows) {
     int left = x - k.dw / 2, top = y - k.dh / 2;
     EXPECT_EQ("", page_diff(kPageB, [&](int px, int py) {
                 bool on = px >= left && px < left + k.dw && py >= top && py < top + k.dh;
-                return on ? s.at((px - left) * k.factor, (py - top) * k.factor) : kBg;
+                int at = (py - top) * ((k.w & 0xFF) * k.factor) + (px - left) * k.factor;
+                return on ? s.px[size_t(at)] : kBg;
               }, 255));
   }
 }

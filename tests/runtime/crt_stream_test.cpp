@@ -291,6 +291,12 @@ TEST_F(CrtStreamTest, WritesWrapAndRefusalsMarkAnError) {
   EXPECT_EQ(flags(fp), kGuestFileRead | kGuestFileError);
   fclose(fp);
   EXPECT_EQ(folder.get("OUT.BIN"), "ABCDEFGHIJKLMNOP");
+  // The other way round: a read refused by a stream for writing is an
+  // error, not the end of the file.
+  fp = fopen("OUT.BIN", "ab");
+  EXPECT_EQ(fread(fp, 0, 2, 3), 0);
+  EXPECT_EQ(flags(fp), kGuestFileWrite | kGuestFileError);
+  fclose(fp);
 }
 
 TEST_F(CrtStreamTest, PutsPrintsAtMost511CharactersAndANewline) {
@@ -308,6 +314,7 @@ TEST_F(CrtStreamTest, FindFirstDescribesOneNamedFile) {
   folder.put("*.DAT", "w");
   // Both ends of a-z and the characters just outside them.
   folder.put("a`{z.dat", "edge");
+  folder.put("big.dat", std::string(0x12345, 'b'));
   struct Case {
     const char *path;
     uint16_t ax;
@@ -316,7 +323,7 @@ TEST_F(CrtStreamTest, FindFirstDescribesOneNamedFile) {
   } cases[] = {
       {"SCORE.DAT", 0, 85, "SCORE.DAT"},   {"c:\\score.dat", 0, 85, "SCORE.DAT"},
       {"VeryLongName.Dat", 0, 1, "VERYLONGNAME"}, {"*.dat", 0, 1, "*.DAT"},
-      {"A`{Z.DAT", 0, 4, "A`{Z.DAT"},
+      {"A`{Z.DAT", 0, 4, "A`{Z.DAT"},      {"BIG.DAT", 0, 0x12345, "BIG.DAT"},
       {"*.PAT", 2, 0, ""},                 {"MISSING.DAT", 2, 0, ""},
       {"..\\game\\score.dat", 2, 0, ""},
   };
