@@ -269,6 +269,53 @@ TEST_F(Mixer, ClipWithoutARatePlaysAt8000Hz) {
   EXPECT_EQ(audio_voice_busy(), 0);
 }
 
+// The driver stops a voice and starts the next before the mixer runs: the
+// stop takes the old clip, the new one plays.
+TEST_F(Mixer, StopThenPostPlaysTheNewClip) {
+  std::vector<uint8_t> old_clip(kRate, 0xFF);
+  audio_voice_play(old_clip.data(), uint32_t(old_clip.size()), kRate);
+  render(10);
+  audio_voice_stop();
+  const uint8_t next[] = {0xA0, 0xA0};
+  audio_voice_play(next, 2, kRate);
+  std::vector<int16_t> out = render(3);
+  EXPECT_EQ(out[0], 32 * 128);
+  EXPECT_EQ(out[2], 32 * 128);
+  EXPECT_EQ(out[4], 0);
+  EXPECT_EQ(audio_voice_busy(), 0);
+}
+
+// The sum is clamped to the 16-bit range at both ends.
+TEST_F(Mixer, LoudSumsAreClampedToSixteenBits) {
+  for (int ch = 0; ch < 9; ++ch) key_on(ch);
+  std::vector<int16_t> fm = render(4000);
+  int16_t low = *std::min_element(fm.begin(), fm.end());
+  int16_t high = *std::max_element(fm.begin(), fm.end());
+  ASSERT_LT(low, -16384);
+  ASSERT_GT(high, 16384 - 128);
+  struct Case {
+    uint8_t voice_byte;
+    int16_t bound;
+  } cases[] = {{0x00, -32768}, {0xFF, 32767}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(int(k.voice_byte));
+    audio_shutdown();
+    ASSERT_EQ(audio_init(kRate, 0), 0);
+    for (int ch = 0; ch < 9; ++ch) key_on(ch);
+    std::vector<uint8_t> clip(4000 + 1, k.voice_byte);
+    audio_voice_play(clip.data(), uint32_t(clip.size()), kRate);
+    std::vector<int16_t> out = render(4000);
+    int at_bound = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      int sum = fm[i] + (k.voice_byte - 128) * 128;
+      int want = sum < -32768 ? -32768 : sum > 32767 ? 32767 : sum;
+      ASSERT_EQ(out[i], want) << i;
+      at_bound += out[i] == k.bound;
+    }
+    EXPECT_GT(at_bound, 0);
+  }
+}
+
 TEST_F(Mixer, SecondPostReplacesTheFirstBeforeItSounds) {
   const uint8_t first[] = {0x00, 0x00};
   const uint8_t second[] = {0xC0};
@@ -320,6 +367,11 @@ TEST_F(Mixer, SpeakerGateOffSilencesAndResetsThePhase) {
   for (int16_t s : render(100)) ASSERT_EQ(s, 0);
   speaker(0x03, 2711);
   EXPECT_EQ(render(1)[0], -2000);  // a fresh phase starts low
+  // A new start of the mixer starts the phase afresh too.
+  render(60);
+  audio_shutdown();
+  ASSERT_EQ(audio_init(kRate, 0), 0);
+  EXPECT_EQ(render(1)[0], -2000);
 }
 
 TEST_F(Mixer, SpeakerReloadLimits) {

@@ -307,6 +307,25 @@ TEST(Wav, FaultFinishesTheDumpBeforeTheProcessEnds) {
   std::remove(path.c_str());
 }
 
+// A screenshot name has room for 199 characters and a frame folder for
+// 494, so that "/frame_000000.ppm" still fits in 511.
+TEST(Platform, LongestScreenshotNameAndFrameFolder) {
+  struct Case {
+    size_t shot, folder;
+    int result;
+  } cases[] = {{199, 0, 0}, {200, 0, -1}, {0, 494, 0}, {0, 495, -1}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.shot << " " << k.folder);
+    PlatformSettings s{};
+    std::string shots = "1:" + std::string(k.shot, 's');
+    std::string folder = std::string(k.folder, 'f');
+    if (k.shot) s.shots = shots.c_str();
+    if (k.folder) s.record_frames = folder.c_str();
+    std::string err = kit_stderr_of([&] { EXPECT_EQ(platform_check_settings(&s), k.result); });
+    EXPECT_EQ(err.empty(), k.result == 0) << err;
+  }
+}
+
 TEST(Platform, HeadlessStatsAreTheCountsAndScaleBelowOneBecomesThree) {
   PlatformSettings s{};
   s.verbose = 1;

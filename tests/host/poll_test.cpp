@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/audio.h"
+#include "host/ctvoice.h"
 #include "host/poll.h"
 #include "runtime/memory.h"
 #include "runtime/ports.h"
@@ -668,6 +669,32 @@ TEST_F(Pump, FrameRecordingFollowsItsOwnInterval) {
     EXPECT_FALSE(std::filesystem::exists(dir + name)) << name;
   }
   std::filesystem::remove_all(dir);
+}
+
+// The poll clears the status word of a clip that has finished before it
+// renders: a clip that ends in one poll's sound is released by the next.
+TEST_F(Pump, FinishedVoiceIsReleasedByTheNextPoll) {
+  ctvoice_register();
+  auto driver = [](uint16_t fn, uint16_t es, uint16_t di) {
+    g_cpu.bx = fn;
+    g_cpu.es = es;
+    g_cpu.di = di;
+    kit_call(0x15E5, 0x0000);
+  };
+  driver(5, kKitDataSeg, 0x10EE);
+  // Ten samples at 11111 Hz: about 900 us.
+  std::vector<uint8_t> chain{1, 12, 0, 0, 0xA6, 0};
+  chain.insert(chain.end(), 10, 0x90);
+  chain.push_back(0);
+  kit_poke(0x3000, 0, chain);
+  driver(6, 0x3000, 0);
+  EXPECT_EQ(rd16(kKitDataSeg, 0x10EE), 0xFFFF);
+  poll_at(2000);
+  EXPECT_EQ(audio_voice_busy(), 0);
+  EXPECT_EQ(rd16(kKitDataSeg, 0x10EE), 0xFFFF);
+  poll_at(2100);
+  EXPECT_EQ(rd16(kKitDataSeg, 0x10EE), 0);
+  driver(9, 0, 0);
 }
 
 // A small program: a main loop at 0000:0175 that only takes the poll budget

@@ -133,11 +133,19 @@ TEST_F(CrtStreamTest, FailedOpensReturnNull) {
 }
 
 TEST_F(CrtStreamTest, CreatingKeepsTheGuestCase) {
-  uint32_t fp = fopen("C:\\Score.Dat", "wb");
-  ASSERT_NE(fp, 0u);
-  EXPECT_EQ(flags(fp), kGuestFileWrite);
-  fclose(fp);
-  EXPECT_EQ(folder.names(), std::set<std::string>{"Score.Dat"});
+  struct Case {
+    const char *mode;
+    uint8_t flags;
+  } cases[] = {{"wb", kGuestFileWrite}, {"ab", kGuestFileWrite}, {"a+", kGuestFileRead | kGuestFileWrite}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.mode);
+    std::filesystem::remove(folder.game / "Score.Dat");
+    uint32_t fp = fopen("C:\\Score.Dat", k.mode);
+    ASSERT_NE(fp, 0u);
+    EXPECT_EQ(flags(fp), k.flags);
+    fclose(fp);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"Score.Dat"});
+  }
 }
 
 TEST_F(CrtStreamTest, TwentyStreamsThenNullAndSlotReuse) {

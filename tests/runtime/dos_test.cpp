@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/dos.h"
 #include "runtime/memory.h"
@@ -133,6 +135,14 @@ TEST_F(DosTest, NameResolutionStaysInTheFolderAndIgnoresCase) {
 
 TEST_F(DosTest, ResolvedPathThatDoesNotFitIsRefused) {
   folder.put("KEZ.DAT", "k");
+  // The path and its terminator fill the buffer exactly, or it is refused.
+  std::string path = folder.game.string() + "/KEZ.DAT";
+  std::vector<char> out(path.size() + 8, 'x');
+  EXPECT_EQ(dos_resolve("KEZ.DAT", out.data(), path.size() + 1, 1), 0);
+  EXPECT_EQ(std::string(out.data()), path);
+  std::fill(out.begin(), out.end(), 'x');
+  EXPECT_EQ(dos_resolve("KEZ.DAT", out.data(), path.size(), 1), -1);
+  EXPECT_EQ(out[path.size()], 'x');
   char small[8];
   EXPECT_EQ(dos_resolve("KEZ.DAT", small, sizeof small, 1), -1);
   std::string deep = std::string(1100, 'a');
