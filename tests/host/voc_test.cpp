@@ -140,6 +140,12 @@ TEST_F(Voc, ChainRunningOffTheEndOfMemory) {
   mem_write_lin(kRamSize - 2, 2);
   d = decode_at(seg, off);
   EXPECT_EQ(d.bytes.size(), 2 + fits);
+
+  // A repeat end whose header takes the last four bytes still repeats.
+  const uint32_t body = 0x110 - 6 - 4 - 4;
+  place(start, chain({repeat(2), more(Bytes(body, 0x33)), repeat_end()}));
+  d = decode_at(seg, off);
+  EXPECT_EQ(d.bytes, Bytes(3 * body, 0x33));
 }
 
 }  // namespace

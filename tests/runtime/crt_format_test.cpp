@@ -63,6 +63,8 @@ std::vector<Case> cases() {
       {"%05d|%-5d|", {W(0xFFD6), W(42)}, "-0042|42   |", ""},
       {"%-05d|", {W(3)}, "3    |", ""},
       {"%+ 0-#+-d|", {W(1)}, "+1|", ""},
+      // An eighth flag character is the conversion.
+      {"%--------5d|", {W(5)}, "5d|", unsupported + "-\n"},
       // Width and precision, as digits and from values.
       {"%5.3d|%.0d|", {W(7), W(0)}, "  007||", ""},
       {"%5.2s", {S("hello")}, "   he", ""},
@@ -73,10 +75,13 @@ std::vector<Case> cases() {
       {"%.*s|", {W(2), S("hello")}, "he|", ""},
       {"%*.*d|", {W(6), W(4), W(7)}, "  0007|", ""},
       {"%.*d|", {W(0xFFFF), W(7)}, "7|", ""},
+      // A negative precision is none at all, not 0.
+      {"%.*d|%.*s|", {W(0xFFFF), W(0), W(0xFFFE), S("hello")}, "0|hello|", ""},
       {"%5%|%*%|%d", {W(9), W(3)}, "%|%|3", ""},
       // Length modifiers: only "l" matters; "s" always takes a far pointer.
       {"%hd %Fs %Ns %ls %Lu", {W(0xFFFF), S("a"), S("b"), S("c"), W(5)}, "-1 a b c 5", ""},
       {"%hlx %lhd", {L(0x10000), L(-2)}, "10000 -2", ""},
+      {"%lhd %d", {L(0x12345), W(7)}, "74565 7", ""},
       // The game's high-score line.
       {"%d. %-10lu %-11s    %-6s",
        {W(3), L(123), S("ABC"), S("X")},
