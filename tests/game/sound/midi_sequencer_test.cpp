@@ -215,6 +215,87 @@ TEST_F(SequencerTest, BigEndianNumbersTakeWholeBytes) {
   EXPECT_EQ(g_cpu.ax, 0x3456);
 }
 
+struct NumberCase {
+  Bytes bytes;
+  uint32_t value;
+  bool ended;  // the number runs out of the song or past four bytes
+};
+
+TEST_F(SequencerTest, VariableLengthNumbersTakeSevenBitsAByteHighGroupFirst) {
+  const NumberCase cases[] = {
+      {{0x00}, 0, false},
+      {{0x7F}, 127, false},
+      {{0x81, 0x00}, 128, false},
+      {{0x83, 0x60}, 480, false},
+      {{0xC0, 0x00}, 8192, false},
+      {{0xFF, 0x7F}, 16383, false},
+      {{0x81, 0x80, 0x00}, 16384, false},
+      {{0x84, 0x80, 0x01}, 65537, false},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF, false},
+      {{0x80, 0x80, 0x80, 0x80, 0x00}, 0, true},
+  };
+  for (const NumberCase &k : cases) {
+    SCOPED_TRACE(k.value);
+    Bytes track = k.bytes;
+    track.insert(track.end(), {0x90, 0x3C, 0x40});
+    put_at_track(track);
+    kit_call(0x030C, 0x0245);
+    EXPECT_EQ(g_cpu.dx, k.value >> 16);
+    EXPECT_EQ(g_cpu.ax, k.value & 0xFFFF);
+    EXPECT_EQ(sndv::track_status(0).get(), k.ended ? 0x2F : 0x90);
+    if (!k.ended) {
+      EXPECT_EQ(sndv::track_ptr(0).get().off, k.bytes.size());
+    }
+  }
+}
+
+// A number at the song's last byte: the byte after the block, which would
+// finish it, is not read.
+TEST_F(SequencerTest, AVariableLengthNumberEndsWithTheSong) {
+  const NumberCase cases[] = {{{0x05}, 5, false}, {{0x3C, 0x81}, 0, true}};
+  for (const NumberCase &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.bytes.size() << " bytes");
+    put_at_track(k.bytes);
+    FarPtr song = sndv::song_block(0).get();
+    kit_poke(song.seg, static_cast<uint16_t>(k.bytes.size()), {0x00, 0x00});
+    sndv::track_ptr(0).set(FarPtr{static_cast<uint16_t>(k.bytes.size() - 1), song.seg});
+    kit_call(0x030C, 0x0245);
+    EXPECT_EQ(g_cpu.dx, 0);
+    EXPECT_EQ(g_cpu.ax, k.value);
+    EXPECT_EQ(sndv::track_status(0).get(), k.ended ? 0x2F : 0x90);
+  }
+}
+
+struct SkipCase {
+  uint16_t handler;
+  Bytes head;     // from the read pointer: the meta type or the SysEx length
+  size_t body;    // data bytes after the head
+  uint16_t next;  // where the next delta time stands
+};
+
+TEST_F(SequencerTest, MetaAndSysexHandlersSkipTheWholeLength) {
+  constexpr uint16_t kMeta = 0x0D5D, kSysex = 0x0F69;
+  const SkipCase cases[] = {
+      {kMeta, {0x03, 0x05}, 5, 7},
+      {kMeta, {0x01, 0x82, 0x2C}, 300, 303},
+      {kMeta, {0x7F, 0x04, 0x41, 0x10, 0x42, 0x12}, 0, 6},
+      {kSysex, {0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, 0, 6},
+      {kSysex, {0x82, 0x2C}, 300, 302},
+  };
+  for (const SkipCase &k : cases) {
+    SCOPED_TRACE(k.next);
+    Bytes track = k.head;
+    track.resize(track.size() + k.body, 0x90);
+    track.insert(track.end(), {0x00, 0x90, 0x3C, 0x40});
+    put_at_track(track);
+    const uint16_t status = k.handler == kMeta ? 0xFF : 0xF0;
+    kit_call(0x030C, k.handler, {status});
+    EXPECT_EQ(sndv::track_ptr(0).get().off, k.next);
+    EXPECT_EQ(sndv::track_status(0).get(), 0x90);
+    EXPECT_TRUE(fm_event->calls.empty());
+  }
+}
+
 TEST_F(SequencerTest, TheTickDoesNothingWhileNoSongPlays) {
   sndv::cur_track_ptr.set(FarPtr{0x1234, 0x5678});
   kit_call(0x030C, 0x0F95);

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -134,6 +135,9 @@ struct WriteShape {
   int writes = 0;
   int other_reads = 0;
   bool whole = true;
+  // The status reads of their own after each count of whole writes: [0]
+  // before the first write, [k] after the k-th.
+  std::vector<int> reads_after;
 };
 
 inline WriteShape write_shape(const std::vector<PortAccess> &log, uint16_t port = kPort) {
@@ -144,6 +148,8 @@ inline WriteShape write_shape(const std::vector<PortAccess> &log, uint16_t port 
   while (i < log.size()) {
     if (is_read(i)) {
       ++shape.other_reads;
+      shape.reads_after.resize(std::max<size_t>(shape.reads_after.size(), shape.writes + 1));
+      ++shape.reads_after[shape.writes];
       ++i;
       continue;
     }
@@ -159,6 +165,7 @@ inline WriteShape write_shape(const std::vector<PortAccess> &log, uint16_t port 
     ++shape.writes;
     i = data + 1 + kDataReads;
   }
+  shape.reads_after.resize(std::max<size_t>(shape.reads_after.size(), shape.writes + 1));
   return shape;
 }
 

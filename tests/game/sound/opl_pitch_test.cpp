@@ -104,9 +104,9 @@ TEST_F(OplPitch, WrittenFnumsAndBlocksStayInTheChipsRange) {
 }
 
 TEST_F(OplPitch, RangeHeldWithinOneToTwelve) {
-  const uint16_t given[] = {0, 1, 5, 12, 13, 0xFFFF};
-  const uint16_t kept[] = {1, 1, 5, 12, 12, 12};
-  for (int i = 0; i < 6; ++i) {
+  const uint16_t given[] = {0, 1, 5, 12, 13, 0x0100, 0xFFFF};
+  const uint16_t kept[] = {1, 1, 5, 12, 12, 12, 12};
+  for (int i = 0; i < 7; ++i) {
     EXPECT_TRUE(oplkit::call(0x01C7, {given[i]}).empty());
     EXPECT_EQ(fm_bend_range.get(), kept[i]);
     EXPECT_EQ(g_cpu.ax, kept[i]);

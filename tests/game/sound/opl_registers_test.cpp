@@ -43,11 +43,13 @@ TEST_F(OplRegisters, DetectionFindsTheEmulatedChipWhateverItsStatus) {
     Writes w = oplkit::call(0x0C5A);
     EXPECT_EQ(g_cpu.ax, 1);
     EXPECT_EQ(w, (Writes{{0x04, 0x60}, {0x04, 0x80}, {0x02, 0xFF}, {0x04, 0x21}, {0x04, 0x60}, {0x04, 0x80}}));
-    // Its own 202 status reads besides the six writes' delays.
+    // Its own 202 status reads besides the six writes' delays: one once the
+    // flags are reset, 201 once timer 1 runs.
     oplkit::WriteShape shape = oplkit::write_shape(oplkit::accesses());
     EXPECT_TRUE(shape.whole);
     EXPECT_EQ(shape.writes, 6);
     EXPECT_EQ(shape.other_reads, 202);
+    EXPECT_EQ(shape.reads_after, (std::vector<int>{0, 0, 1, 0, 201, 0, 0}));
   }
 }
 

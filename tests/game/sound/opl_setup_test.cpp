@@ -13,10 +13,11 @@ constexpr uint8_t kOffsets[18] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09
 constexpr uint8_t kChannels[18] = {0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6, 7, 8};
 bool is_carrier(int slot) { return (slot % 6) >= 3; }
 
-// The full write of a slot holding the melodic default at full volume.
-void default_slot(Writes *w, int slot) {
+// The full write of a slot holding the melodic default at full volume; every
+// full write begins with BDh as it then stands.
+void default_slot(Writes *w, int slot, uint8_t bd = 0x00) {
   uint8_t off = kOffsets[slot];
-  w->push_back({0xBD, 0x00});
+  w->push_back({0xBD, bd});
   w->push_back({0x08, 0x00});
   if (is_carrier(slot)) {
     w->insert(w->end(), {{uint16_t(0x40 + off), 0x00}, {uint16_t(0x60 + off), 0xF2}, {uint16_t(0x80 + off), 0x74},
@@ -113,6 +114,19 @@ constexpr DrumSlot kDrums[] = {
     {0x15, 0x01, 0x00, 0xF5, 0xB5, -1, 8},   {0x11, 0x01, 0x00, 0xF7, 0xB5, 0x01, 7},
 };
 
+// The drum timbres' full writes in rhythm mode, in the order the switch
+// loads them.
+void drum_slots(Writes *w) {
+  for (const DrumSlot &d : kDrums) {
+    w->insert(w->end(), {{0xBD, 0x20}, {0x08, 0x00}, {uint16_t(0x40 + d.off), d.r40}});
+    if (d.c0 >= 0) w->push_back({uint16_t(0xC0 + d.channel), uint8_t(d.c0)});
+    w->insert(w->end(), {{uint16_t(0x60 + d.off), d.r60},
+                         {uint16_t(0x80 + d.off), d.r80},
+                         {uint16_t(0x20 + d.off), d.r20},
+                         {uint16_t(0xE0 + d.off), 0x00}});
+  }
+}
+
 void expect_melodic_defaults(const std::array<int, 256> &chip) {
   for (int s = 0; s < 18; ++s) {
     SCOPED_TRACE(s);
@@ -136,33 +150,22 @@ TEST_F(OplSetup, RhythmOnTunesTheDrumChannelsAndLoadsDrumTimbres) {
   fm_voice_bend[7].set(0x0000);
   fm_voice_bend[8].set(0x3FFF);
   Writes w = oplkit::call(0x00EE, {1});
-  // Voice 8 then voice 7, before the timbres; voice 7 stays keyed.
-  ASSERT_GE(w.size(), 4u);
-  EXPECT_EQ(w[0], (RegWrite{0xA8, 0xB2}));  // note 24: 690 at block 1, no key-on
-  EXPECT_EQ(w[1], (RegWrite{0xB8, 0x06}));
-  EXPECT_EQ(w[2], (RegWrite{0xA7, 0x05}));  // note 31: -507 at block 2, keyed
-  EXPECT_EQ(w[3], (RegWrite{0xB7, 0x2A}));
-  EXPECT_EQ(w.back(), (RegWrite{0xBD, 0x20}));
-  EXPECT_EQ(w.size(), 4u + 135 + 3 * 8 + 3 * 7 + 1);
+  // Voice 8 then voice 7, before the timbres; voice 7 stays keyed. Then the
+  // melodic defaults and the drums, each write of BDh with the rhythm bit.
+  Writes want{{0xA8, 0xB2},   // note 24: 690 at block 1, no key-on
+              {0xB8, 0x06},
+              {0xA7, 0x05},   // note 31: -507 at block 2, keyed
+              {0xB7, 0x2A}};
+  for (int s = 0; s < 18; ++s) default_slot(&want, s, 0x20);
+  drum_slots(&want);
+  want.push_back({0xBD, 0x20});
+  EXPECT_EQ(w, want);
   EXPECT_EQ(fm_voice_count.get(), 11);
   EXPECT_EQ(fm_rhythm_mode.get(), 1);
   EXPECT_EQ(fm_voice_note[8].get(), 24);
   EXPECT_EQ(fm_voice_note[7].get(), 31);
   EXPECT_EQ(fm_voice_bend[8].get(), 0x2000);
   EXPECT_EQ(fm_voice_bend[7].get(), 0x2000);
-  std::array<int, 256> chip = oplkit::chip();
-  for (const DrumSlot &d : kDrums) {
-    SCOPED_TRACE(d.off);
-    EXPECT_EQ(chip[0x20 + d.off], d.r20);
-    EXPECT_EQ(chip[0x40 + d.off], d.r40);
-    EXPECT_EQ(chip[0x60 + d.off], d.r60);
-    EXPECT_EQ(chip[0x80 + d.off], d.r80);
-    EXPECT_EQ(chip[0xE0 + d.off], 0x00);
-    if (d.c0 >= 0) {
-      EXPECT_EQ(chip[0xC0 + d.channel], d.c0);
-    }
-  }
-  EXPECT_EQ(chip[0xBD], 0x20);
   oplkit::call(0x0400, {6, 36});
   EXPECT_EQ(fm_drum_bits.get(), 0x10);
   EXPECT_EQ(oplkit::chip()[0xBD], 0x30);
@@ -173,13 +176,15 @@ TEST_F(OplSetup, RhythmOffRestoresMelodicDefaultsAndKeepsNotes) {
   oplkit::call(0x00EE, {1});
   oplkit::call(0x0400, {6, 36});
   Writes w = oplkit::call(0x00EE, {0});
-  EXPECT_EQ(w.size(), 135u + 1);
-  EXPECT_EQ(w.back(), (RegWrite{0xBD, 0x00}));
+  // The keyed bass drum's bit is gone from the first full slot write on.
+  Writes want;
+  for (int s = 0; s < 18; ++s) default_slot(&want, s);
+  want.push_back({0xBD, 0x00});
+  EXPECT_EQ(w, want);
   EXPECT_EQ(fm_voice_count.get(), 9);
   EXPECT_EQ(fm_drum_bits.get(), 0);
   EXPECT_EQ(fm_voice_note[8].get(), 24);
   EXPECT_EQ(fm_voice_note[7].get(), 31);
-  expect_melodic_defaults(oplkit::chip());
 }
 
 TEST_F(OplSetup, RhythmSwitchDiscardsLoadedTimbres) {
@@ -197,6 +202,17 @@ TEST_F(OplSetup, AnyNonZeroModeIsRhythmMode) {
   EXPECT_EQ(fm_rhythm_mode.get(), 2);
   EXPECT_EQ(fm_voice_count.get(), 11);
   EXPECT_EQ(oplkit::chip()[0xBD], 0x20);
+  // Switched on again while the bass drum sounds: the drum is dropped
+  // before the reload, so no write of BDh strikes it.
+  oplkit::call(0x0400, {6, 36});
+  Writes w = oplkit::call(0x00EE, {1});
+  ASSERT_EQ(w.size(), 4u + 135 + 45 + 1);
+  for (const RegWrite &x : w) {
+    if (x.reg == 0xBD) {
+      EXPECT_EQ(x.value, 0x20);
+    }
+  }
+  EXPECT_EQ(fm_drum_bits.get(), 0);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST_F(OplSlots, OutputLevelScalesTheHeardOperators) {
       {0, 0, 15, 1, 1, 0, 0x4F},   {0, 0, 15, 1, 1, 64, 0x4F},  {0, 0, 15, 1, 1, 127, 0x4F},
       {0, 0, 0, 0, 0, 64, 0x1F},    // an additive pair's modulator is heard
       {0, 0, 0x7F, 5, 0, 127, 0x7F},  // level masked, scaling's high bit dropped
+      {0, 0, 15, 1, 0x80, 0, 0x4F},   // any non-zero FM field only modulates
       {14, 1, 0, 0, 1, 0, 0x3F},   // tom-tom: voice 8's volume whatever its connection
       {13, 1, 0, 0, 1, 64, 0x1F},  // hi-hat: voice 10
       {12, 1, 11, 0, 1, 0, 0x0B},  // bass drum's modulator only modulates
@@ -78,18 +79,19 @@ TEST_F(OplSlots, FullWriteOrderModulatorThenCarrier) {
 
 TEST_F(OplSlots, TimbreFillsBothSlotsOfAMelodicVoice) {
   std::vector<uint16_t> t(28, 0);
-  // Slot A: multiplier from 0105h, feedback 9, FM on, tremolo without
-  // vibrato, a decay and a release wider than their nibbles.
-  t[0] = 2, t[1] = 0x0105, t[2] = 9, t[3] = 0x0C, t[4] = 0x3, t[5] = 1, t[6] = 0x1A, t[7] = 0x42, t[8] = 10;
-  t[9] = 1, t[10] = 0, t[11] = 0, t[12] = 1;
+  // Slot A: multiplier from 0105h, feedback 9, FM on by a field of 80h,
+  // tremolo without vibrato, a decay and a release wider than their nibbles.
+  // The switches are on by any non-zero value.
+  t[0] = 2, t[1] = 0x0105, t[2] = 9, t[3] = 0x0C, t[4] = 0x3, t[5] = 2, t[6] = 0x1A, t[7] = 0x42, t[8] = 10;
+  t[9] = 0x80, t[10] = 0, t[11] = 0, t[12] = 0x80;
   // Slot B: the carrier, vibrato without tremolo, a multiplier past 15, and
   // an FM field unlike the default carrier's.
-  t[13] = 0, t[14] = 0x13, t[17] = 4, t[21] = 30, t[23] = 1, t[24] = 1, t[25] = 1;
+  t[13] = 0, t[14] = 0x13, t[17] = 4, t[21] = 30, t[23] = 4, t[24] = 0x10, t[25] = 1;
   t[26] = 7, t[27] = 2;
   put_timbre(t);
   Writes w = oplkit::call(0x022C, {4, 0x0000, kTimbreSeg});
-  EXPECT_EQ(record(7), (std::vector<uint8_t>{2, 5, 9, 0x0C, 3, 1, 0x1A, 0x42, 10, 1, 0, 0, 1, 3}));
-  EXPECT_EQ(record(10), (std::vector<uint8_t>{0, 0x13, 0, 0, 4, 0, 0, 0, 30, 0, 1, 1, 1, 2}));
+  EXPECT_EQ(record(7), (std::vector<uint8_t>{2, 5, 9, 0x0C, 3, 2, 0x1A, 0x42, 10, 0x80, 0, 0, 0x80, 3}));
+  EXPECT_EQ(record(10), (std::vector<uint8_t>{0, 0x13, 0, 0, 4, 0, 0, 0, 30, 0, 4, 0x10, 1, 2}));
   EXPECT_EQ(w, (Writes{{0xBD, 0x00}, {0x08, 0x00}, {0x49, 0x80 | 10}, {0xC4, 0x12}, {0x69, 0xCA}, {0x89, 0x32},
                        {0x29, 0x80 | 0x20 | 5}, {0xE9, 3},
                        {0xBD, 0x00}, {0x08, 0x00}, {0x4C, 30}, {0x6C, 0x00}, {0x8C, 0x40}, {0x2C, 0x40 | 0x10 | 3},
@@ -102,6 +104,7 @@ TEST_F(OplSlots, TimbreRefusedForVoicesBeyondTheCount) {
   oplkit::call(0x00EE, {1});
   EXPECT_TRUE(oplkit::call(0x022C, {11, 0, kTimbreSeg}).empty());
   EXPECT_TRUE(oplkit::call(0x022C, {0xFFFF, 0, kTimbreSeg}).empty());
+  EXPECT_TRUE(oplkit::call(0x022C, {0x0102, 0, kTimbreSeg}).empty());
   EXPECT_EQ(record(17)[kAttack], 15);  // still the cymbal's
 }
 
@@ -120,7 +123,7 @@ TEST_F(OplSlots, SnareTimbreInRhythmModeTakesTheFirstHalfOnly) {
 }
 
 TEST_F(OplSlots, WaveformsWaitForWaveSelect) {
-  fm_slot_field(5, kWaveSelect).set(3);
+  fm_slot_field(5, kWaveSelect).set(7);
   oplkit::call(0x016B, {0});
   EXPECT_EQ(oplkit::call(0x0BCD, {5}), (Writes{{0xE5, 0x00}}));
   oplkit::call(0x016B, {1});
@@ -128,13 +131,16 @@ TEST_F(OplSlots, WaveformsWaitForWaveSelect) {
 }
 
 TEST_F(OplSlots, SingleParameterStoresAndRewritesItsRegister) {
-  Writes w = oplkit::call(0x065A, {3, kTotalLevel, 0x120});
-  EXPECT_EQ(fm_slot_field(3, kTotalLevel).get(), 0x20);
+  Writes w = oplkit::call(0x065A, {3, kTotalLevel, 0x1A0});
+  EXPECT_EQ(fm_slot_field(3, kTotalLevel).get(), 0xA0);
   EXPECT_EQ(w, (Writes{{0x43, 0x20}}));
   w = oplkit::call(0x065A, {0, kFeedback, 4});
   EXPECT_EQ(w, (Writes{{0xC0, 0x08}}));
+  w = oplkit::call(0x065A, {0, kFrequencyModulation, 2});  // any non-zero value is FM
+  EXPECT_EQ(w, (Writes{{0xC0, 0x08}}));
   EXPECT_TRUE(oplkit::call(0x065A, {3, kFeedback, 4}).empty());  // carriers have no C0h
-  w = oplkit::call(0x065A, {3, kWaveSelect, 2});  // the record's last field
+  w = oplkit::call(0x065A, {3, kWaveSelect, 6});  // the record's last field, kept whole
+  EXPECT_EQ(fm_slot_field(3, kWaveSelect).get(), 6);
   EXPECT_EQ(w, (Writes{{0xE3, 0x02}}));
 }
 

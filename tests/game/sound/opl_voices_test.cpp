@@ -29,6 +29,10 @@ TEST_F(OplVoices, MelodicNoteOnAndOff) {
   EXPECT_EQ(fm_voice_keyon[2].get(), 0);
   EXPECT_EQ(fm_voice_b0[2].get(), 0x0E);
   EXPECT_EQ(fm_voice_note[2].get(), 48);
+  // Only the key-on bit goes, whatever else the kept value holds.
+  fm_voice_b0[2].set(0xFF);
+  EXPECT_EQ(oplkit::call(kNoteOff, {2}), (Writes{{0xB2, 0xDF}}));
+  EXPECT_EQ(fm_voice_b0[2].get(), 0xDF);
 }
 
 TEST_F(OplVoices, MelodicVoicesAtTheEdgesOfEachMode) {
@@ -53,7 +57,8 @@ TEST_F(OplVoices, NotesBelowTwelveKeyTheBottomNote) {
 }
 
 TEST_F(OplVoices, MelodicModeHasNoVoicesNineAndTen) {
-  for (uint16_t v : {9, 10, 11}) {
+  // Voice numbers are words: a high byte is no voice either.
+  for (uint16_t v : {9, 10, 11, 0x0101, 0x0106}) {
     SCOPED_TRACE(v);
     EXPECT_TRUE(oplkit::call(kNoteOn, {v, 60}).empty());
     EXPECT_TRUE(oplkit::call(kNoteOff, {v}).empty());
@@ -108,6 +113,7 @@ TEST_F(OplVoices, RhythmNoteOffClearsOnlyItsBit) {
   for (uint16_t v = 6; v <= 10; ++v) oplkit::call(kNoteOn, {v, 36});
   EXPECT_EQ(fm_drum_bits.get(), 0x1F);
   EXPECT_EQ(oplkit::call(kNoteOff, {8}), (Writes{{0xBD, 0x3B}}));
+  EXPECT_EQ(oplkit::call(kNoteOff, {8}), (Writes{{0xBD, 0x3B}}));  // already off stays off
   EXPECT_EQ(oplkit::call(kNoteOff, {6}), (Writes{{0xBD, 0x2B}}));
   EXPECT_TRUE(oplkit::call(kNoteOff, {11}).empty());
   EXPECT_TRUE(oplkit::call(kNoteOn, {11, 36}).empty());
@@ -119,6 +125,13 @@ TEST_F(OplVoices, VolumeClampsAndRewritesTheVoicesLevels) {
   EXPECT_EQ(oplkit::call(kVolume, {1, 0}), (Writes{{0x41, 0x4F}, {0x44, 0x3F}}));
   EXPECT_EQ(oplkit::call(kVolume, {1, 0x8000}), (Writes{{0x41, 0x4F}, {0x44, 0x00}}));  // unsigned
   EXPECT_EQ(fm_voice_volume[1].get(), 127);
+  for (uint16_t volume : {128, 0x17F}) {
+    oplkit::call(kVolume, {1, 0});
+    oplkit::call(kVolume, {1, volume});
+    EXPECT_EQ(fm_voice_volume[1].get(), 127) << volume;
+  }
+  // Voice 7 is channel 7's two slots until rhythm mode makes it the snare.
+  EXPECT_EQ(oplkit::call(kVolume, {7, 0}), (Writes{{0x51, 0x4F}, {0x54, 0x3F}}));
   rhythm_on();
   EXPECT_EQ(oplkit::call(kVolume, {10, 64}), (Writes{{0x51, 0x1F}}));
   EXPECT_EQ(oplkit::call(kVolume, {7, 0}), (Writes{{0x54, 0x3F}}));
@@ -133,6 +146,10 @@ TEST_F(OplVoices, BendClampsAndRetunesAcceptedVoices) {
     EXPECT_EQ(oplkit::call(kBend, {0, bend}), (Writes{{0xA0, 0x06}, {0xB0, 0x2F}}));
     EXPECT_EQ(fm_voice_bend[0].get(), 0x3FFF);
   }
+  fm_voice_bend[8].set(0x1000);
+  // The last melodic voice, at note 0 unkeyed: 774 halved to 387 at block 0.
+  EXPECT_EQ(oplkit::call(kBend, {8, 0x3FFF}), (Writes{{0xA8, 0x83}, {0xB8, 0x01}}));
+  EXPECT_EQ(fm_voice_bend[8].get(), 0x3FFF);
   rhythm_on();
   EXPECT_EQ(oplkit::call(kBend, {6, 0x2000}).size(), 2u);
   for (uint16_t v : {7, 8}) {

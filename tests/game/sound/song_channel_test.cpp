@@ -70,14 +70,19 @@ TEST_F(SongChannelTest, FmChannelMessagesByKindAndChannel) {
   const Case cases[] = {
       {0x80, {0x45, 0x00}, {"off 0"}, 2},
       {0x93, {0x3C, 0x40}, {"volume 3 64", "on 3 60"}, 2},
+      // Data bytes of 80h and more are passed whole.
+      {0x94, {0x85, 0xC8}, {"volume 4 200", "on 4 133"}, 2},
       {0x9A, {0x3C, 0x40}, {"volume 10 64", "on 10 60"}, 2},
       {0x9B, {0x3C, 0x40}, {}, 2},
       {0x90, {0x3C, 0x00}, {"off 0"}, 2},
       {0xA0, {0x3C, 0x20}, {"volume 0 32"}, 2},
+      {0xA1, {0x3C, 0xA0}, {"volume 1 160"}, 2},
       {0xB0, {0x07, 0x64}, {}, 2},
       {0xC0, {0x05}, {}, 1},
       {0xD2, {0x50}, {"volume 2 80"}, 1},
+      {0xD2, {0x90}, {"volume 2 144"}, 1},
       {0xE0, {0x00, 0x40}, {"bend 0 8192"}, 2},
+      {0xE0, {0x80, 0x20}, {"bend 0 4224"}, 2},
       {0xE5, {0x7F, 0x7F}, {"bend 5 16383"}, 2},
       {0xE0, {0xFF, 0xFF}, {"bend 0 32767"}, 2},
       {0xEF, {0x7F, 0x7F}, {}, 2},
@@ -152,6 +157,9 @@ TEST_F(SongChannelTest, SpeakerNotesAndBends) {
       {2, 0x2000, 60, 262},    {2, 0x2000, 69, 440}, {2, 0x2000, 72, 524},  {2, 0x2000, 48, 131},  {2, 0x2000, 12, 16},
       {2, 0x2000, 127, 12544}, {2, 0x0000, 60, 233}, {2, 0x1000, 60, 248},  {2, 0x3000, 60, 278},  {2, 0x3FFF, 60, 293},
       {2, 0x3FFF, 71, 553},    {0, 0x0000, 60, 262}, {12, 0x3FFF, 60, 262}, {12, 0x0000, 60, 262},
+      // Note bytes of 80h and more: octave 9 and 15, kept to 16 bits; the
+      // shift of octave 20 leaves nothing.
+      {2, 0x2000, 128, 13280}, {2, 0x2000, 200, 63488}, {2, 0x2000, 255, 0},
   };
   for (const Case &k : cases) {
     sndv::fm_bend_range.set(k.range);
@@ -167,11 +175,18 @@ TEST_F(SongChannelTest, SpeakerNotesAndBends) {
     message(kSpeaker, 0x91, {static_cast<uint8_t>(60 + s), 0x40});
     EXPECT_EQ(calls, (Strings{"tone " + std::to_string(kOctaveHz[s])})) << "note " << 60 + s;
   }
-  // Channels 9 and 10 play unbent; notes below 12 and velocity 0 are silent.
+  // Channel 8 takes its bend; channels 9 and 10 play unbent; notes below
+  // 12 and velocity 0 are silent, a velocity of 80h is not.
   sndv::fm_bend_range.set(2);
+  for (int v = 0; v < sndv::kFmMelodicVoices; ++v) sndv::fm_voice_bend[v].set(0x3000);
+  message(kSpeaker, 0x98, {60, 0x40});
+  EXPECT_EQ(calls, (Strings{"tone 278"}));
   message(kSpeaker, 0x99, {60, 0x40});
   EXPECT_EQ(calls, (Strings{"tone 262"}));
   message(kSpeaker, 0x9A, {60, 0x40});
+  EXPECT_EQ(calls, (Strings{"tone 262"}));
+  sndv::fm_voice_bend[1].set(0x2000);
+  message(kSpeaker, 0x91, {60, 0x80});
   EXPECT_EQ(calls, (Strings{"tone 262"}));
   message(kSpeaker, 0x91, {11, 0x40});
   EXPECT_EQ(calls, (Strings{"tone 0"}));
@@ -190,6 +205,7 @@ TEST_F(SongChannelTest, SpeakerChannelMessages) {
   const Case cases[] = {
       {0x91, {0x3C, 0x40}, {"tone 262"}, 2},
       {0x81, {0x3C, 0x40}, {"quiet"}, 2},
+      {0x8A, {0x45, 0x00}, {"quiet"}, 2},
       {0x9B, {0x3C, 0x40}, {}, 2},
       {0xC5, {0x10}, {}, 1},
       {0xD5, {0x20}, {}, 1},
@@ -214,6 +230,7 @@ TEST_F(SongChannelTest, SpeakerChannelMessages) {
       {0xE1, {0x00, 0x60}, 0, 1, 0x3000}, {0xE1, {0x7F, 0x7F}, 0, 1, 0x3FFF}, {0xE8, {0x00, 0x50}, 0, 8, 0x2800},
       {0xE9, {0x00, 0x60}, 0, 9, 0},      {0xE7, {0x00, 0x60}, 1, 7, 0},      {0xE6, {0x00, 0x60}, 1, 6, 0x3000},
       {0xEF, {0x7F, 0x7F}, 0, 15, 0},     {0xE1, {0x00, 0x80}, 0, 1, 0x3FFF}, {0xE2, {0xFF, 0xFF}, 0, 2, 0x3FFF},
+      {0xE1, {0xFF, 0x21}, 0, 1, 0x117F},  // 21h x 128 + FFh: the first byte is added whole
   };
   for (const Bend &b : bends) {
     for (int v = 0; v < sndv::kFmMelodicVoices; ++v) sndv::fm_voice_bend[v].set(0);
@@ -243,11 +260,21 @@ class FmSequencerEventTest : public testing::Test {
 };
 
 TEST_F(FmSequencerEventTest, ATimbreEventLoadsTheVoiceAsTheTimbreRoutineDoes) {
+  // Voice 2, then 13 values for its modulator (slot 2), 13 for its carrier
+  // (slot 5), and the two waveforms; values of 80h and more among them.
   Bytes payload = {2};
-  for (int i = 0; i < 28; ++i) payload.push_back(static_cast<uint8_t>((i * 5 + 1) & 0x0F));
+  for (int i = 0; i < 26; ++i) payload.push_back(static_cast<uint8_t>(i < 13 ? 0x81 + i : i - 12));
+  payload.push_back(0x06);  // modulator waveform 2
+  payload.push_back(0x81);  // carrier waveform 1
+  // The values are widened on the stack; what lay there before must not show.
+  for (uint16_t off = 0x100; off > 0; --off) wr8(g_cpu.ss, static_cast<uint16_t>(g_cpu.sp - off), 0);
   event(1, payload);
   oplkit::Writes by_event = oplkit::take();
-  ASSERT_FALSE(by_event.empty());
+  auto record = [](int slot) {
+    return kit_peek(sndv::fm_slot_params.row(slot).seg(), sndv::fm_slot_params.row(slot).off, sndv::kFmSlotParamBytes);
+  };
+  EXPECT_EQ(record(2), (Bytes{0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 2}));
+  EXPECT_EQ(record(5), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1}));
   // The same 28 values as words, straight to the timbre routine.
   oplkit::reset();
   oplkit::set_up();
@@ -258,6 +285,8 @@ TEST_F(FmSequencerEventTest, ATimbreEventLoadsTheVoiceAsTheTimbreRoutineDoes) {
 TEST_F(FmSequencerEventTest, RhythmAndRangeEventsAndUnknownCodes) {
   event(2, {1});
   EXPECT_EQ(sndv::fm_rhythm_mode.get(), 1);
+  event(2, {0x80});  // the mode byte as it stands
+  EXPECT_EQ(sndv::fm_rhythm_mode.get(), 0x80);
   event(2, {0});
   EXPECT_EQ(sndv::fm_rhythm_mode.get(), 0);
   const uint16_t ranges[][2] = {{0, 1}, {13, 12}, {2, 2}};
@@ -266,10 +295,15 @@ TEST_F(FmSequencerEventTest, RhythmAndRangeEventsAndUnknownCodes) {
     EXPECT_EQ(sndv::fm_bend_range.get(), r[1]);
   }
   oplkit::take();
+  // The code is compared as a word: a high byte makes any code unknown.
   event(4, {5});
   event(0x0100, {1});
+  event(0x0103, {5});
+  event(0x0102, {1});
+  event(0x0101, {2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   EXPECT_TRUE(oplkit::take().empty());
   EXPECT_EQ(sndv::fm_bend_range.get(), 2);
+  EXPECT_EQ(sndv::fm_rhythm_mode.get(), 0);
 }
 
 }  // namespace
