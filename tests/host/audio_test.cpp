@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -154,6 +156,77 @@ TEST_F(Mixer, RhythmOffReleasesTheRhythmSlots) {
   EXPECT_EQ(eg_state(8, 0), kOplEgRelease);
 }
 
+// A melodic key-off starts the release before the chip would, on every
+// key-on register B0h-B8h of either register set.
+TEST_F(Mixer, KeyOffThroughB0hToB8hReleasesBothOperatorsAtOnce) {
+  struct Case {
+    int channel, reg;
+    bool releases;
+  } cases[] = {
+      {0, 0xB0, true}, {4, 0xB4, true}, {8, 0xB8, true}, {0, 0x1B0, true}, {3, 0xA3, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.reg);
+    audio_shutdown();
+    ASSERT_EQ(audio_init(kRate, 0), 0);
+    key_on(k.channel);
+    render(64);
+    audio_opl_write(k.reg, 0x11);
+    render(0);
+    for (int slot : {0, 1}) EXPECT_EQ(eg_state(k.channel, slot) == kOplEgRelease, k.releases) << slot;
+  }
+}
+
+// Each rhythm bit cleared on its own releases only its own operators.
+TEST_F(Mixer, EachRhythmBitReleasesItsOwnSlots) {
+  struct Case {
+    uint8_t cleared;
+    std::vector<std::pair<int, int>> released;  // channel, slot
+  } cases[] = {
+      {0x10, {{6, 0}, {6, 1}}},  // bass drum
+      {0x08, {{7, 1}}},          // snare
+      {0x04, {{8, 0}}},          // tom-tom
+      {0x02, {{8, 1}}},          // cymbal
+      {0x01, {{7, 0}}},          // hi-hat
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(int(k.cleared));
+    audio_shutdown();
+    ASSERT_EQ(audio_init(kRate, 0), 0);
+    for (int ch : {6, 7, 8}) key_on(ch);
+    render(64);
+    audio_opl_write(0xBD, 0x1F & ~k.cleared);
+    render(0);
+    for (int ch : {6, 7, 8})
+      for (int slot : {0, 1}) {
+        bool want = std::find(k.released.begin(), k.released.end(), std::make_pair(ch, slot)) != k.released.end();
+        EXPECT_EQ(eg_state(ch, slot) == kOplEgRelease, want) << ch << "/" << slot;
+      }
+  }
+}
+
+// The chip's left and right outputs reach the stream unchanged: a note
+// panned to one side in OPL3 mode sounds only there.
+TEST_F(Mixer, StereoFramesOfTheChipPassThrough) {
+  BareChip ref;
+  ref.write(0x105, 0x01);
+  bare_patch(&ref, 0, 0x31);
+  ref.write(0xC0, 0x10);
+  audio_opl_write(0x105, 0x01);
+  key_on(0);
+  audio_opl_write(0xC0, 0x10);
+  std::vector<int16_t> out = render(2000);
+  int one_sided = 0;
+  for (int i = 0; i < 2000; ++i) {
+    int16_t frame[2];
+    OPL3_GenerateResampled(&ref.chip, frame);
+    ASSERT_EQ(out[2 * i], frame[0]) << i;
+    ASSERT_EQ(out[2 * i + 1], frame[1]) << i;
+    one_sided += (frame[0] != 0) != (frame[1] != 0);
+  }
+  EXPECT_GT(one_sided, 1000);
+}
+
 TEST_F(Mixer, SilentMachineRendersSilence) {
   for (int16_t s : render(1000)) ASSERT_EQ(s, 0);
 }
@@ -181,6 +254,19 @@ TEST_F(Mixer, ClipPlaysItsBytesAtItsRateThenEnds) {
   EXPECT_EQ(render(1)[0], 0);
   EXPECT_EQ(audio_voice_busy(), 0);
   EXPECT_EQ(audio_stats().voice_frames, 8u);
+}
+
+// A clip posted without a rate plays at 8000 Hz: at 44100 Hz each byte
+// lasts five or six frames, and two bytes end after 12 frames.
+TEST_F(Mixer, ClipWithoutARatePlaysAt8000Hz) {
+  const uint8_t bytes[] = {0x90, 0x70};
+  audio_voice_play(bytes, 2, 0);
+  std::vector<int16_t> out = render(13);
+  for (int i = 0; i < 13; ++i) {
+    int want = i < 6 ? 16 * 128 : i < 12 ? -16 * 128 : 0;
+    EXPECT_EQ(out[2 * i], want) << i;
+  }
+  EXPECT_EQ(audio_voice_busy(), 0);
 }
 
 TEST_F(Mixer, SecondPostReplacesTheFirstBeforeItSounds) {
@@ -221,6 +307,10 @@ TEST_F(Mixer, SpeakerSoundsTheChannel2Tone) {
     ASSERT_EQ(out[i], out[i + 1]);
   }
   EXPECT_NEAR(zero_crossings(out), 880, 1);
+  // 1193182 / 2711 = 440 Hz: the phase steps (440 << 32) / 44100 a frame and
+  // passes half a turn after 51 steps, so frame 51 is the first high one.
+  EXPECT_EQ(out[2 * 50], -2000);
+  EXPECT_EQ(out[2 * 51], 2000);
 }
 
 TEST_F(Mixer, SpeakerGateOffSilencesAndResetsThePhase) {
@@ -244,14 +334,24 @@ TEST_F(Mixer, SpeakerReloadLimits) {
   }
 }
 
-// Keeps its phase across a reload outside the range, unlike a gate-off.
+// Keeps its phase across a reload outside the range, unlike a gate-off or
+// a reload below 2.
 TEST_F(Mixer, SpeakerOutOfRangeReloadHoldsThePhase) {
-  speaker(0x03, 2711);
-  render(60);  // past half a period: the wave is high
-  speaker(0x03, 10);
-  render(10);
-  speaker(0x03, 2711);
-  EXPECT_EQ(render(1)[0], 2000);
+  struct Case {
+    uint16_t reload;
+    int16_t after;  // first sample back at 440 Hz: 2000 held, -2000 restarted
+  } cases[] = {{10, 2000}, {59, 2000}, {59660, 2000}, {2, 2000}, {1, -2000}, {0, -2000}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.reload);
+    speaker(0x01, 2711);
+    render(1);
+    speaker(0x03, 2711);
+    render(60);  // past half a period: the wave is high
+    speaker(0x03, k.reload);
+    render(10);
+    speaker(0x03, 2711);
+    EXPECT_EQ(render(1)[0], k.after);
+  }
 }
 
 struct VolumeCase {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "host/audio.h"
 
 namespace {
@@ -22,13 +25,23 @@ TEST(OplRing, EntryKeepsTheSecondRegisterSet) {
 }
 
 TEST(OplRing, TimerControlDrivesTheStatus) {
-  audio_opl_reset();
-  audio_opl_write(0x04, 0x01);
-  EXPECT_EQ(audio_opl_status(), 0xC0);
-  audio_opl_write(0x04, 0x02);
-  EXPECT_EQ(audio_opl_status(), 0xE0);
-  audio_opl_write(0x104, 0x80);
-  EXPECT_EQ(audio_opl_status(), 0x00);
+  struct Case {
+    std::vector<std::pair<int, int>> writes;  // register, value
+    uint8_t status;
+  } cases[] = {
+      {{{0x04, 0x01}}, 0xC0},
+      {{{0x04, 0x02}}, 0xA0},
+      {{{0x04, 0x01}, {0x04, 0x02}}, 0xE0},
+      {{{0x04, 0x01}, {0x104, 0x80}}, 0x00},
+      {{{0x04, 0x81}}, 0x00},  // the reset bit wins over the start bits
+      {{{0x04, 0x01}, {0x04, 0x00}}, 0xC0},
+      {{{0x05, 0x01}, {0x14, 0x03}}, 0x00},
+  };
+  for (const Case &k : cases) {
+    audio_opl_reset();
+    for (const auto &[reg, value] : k.writes) audio_opl_write(reg, value);
+    EXPECT_EQ(audio_opl_status(), k.status) << k.writes.size() << " writes, first " << k.writes[0].second;
+  }
 }
 
 }  // namespace

@@ -186,7 +186,10 @@ TEST(Ppm, HeaderAndPixelsOfA320x200Screen) {
   vga_reset(&g_vga);
   g_vga.dac_palette[5][0] = 63;
   g_vga.dac_palette[5][2] = 32;
-  g_vga.planes[1][0] = 5;  // pixel (1, 0)
+  g_vga.dac_palette[6][1] = 1;
+  g_vga.planes[1][0] = 5;              // pixel (1, 0)
+  g_vga.planes[2][199 * 80 + 79] = 6;  // pixel (318, 199)
+  g_vga.planes[1][1 * 80 + 0] = 6;     // pixel (1, 1)
   std::string path = ::testing::TempDir() + "platform_shot_" + std::to_string(getpid()) + ".ppm";
   ASSERT_EQ(write_ppm(path.c_str()), 0);
   std::string f = read_file(path);
@@ -194,6 +197,18 @@ TEST(Ppm, HeaderAndPixelsOfA320x200Screen) {
   EXPECT_EQ(f.substr(0, 15), "P6\n320 200\n255\n");
   EXPECT_EQ(f.substr(15 + 3, 3), std::string("\xFF\x00\x82", 3));
   EXPECT_EQ(f.substr(15, 3), std::string(3, '\0'));
+  // Rows follow each other, 960 bytes apart.
+  EXPECT_EQ(f.substr(15 + (1 * 320 + 1) * 3, 3), std::string("\x00\x04\x00", 3));
+  EXPECT_EQ(f.substr(15 + (199 * 320 + 318) * 3, 3), std::string("\x00\x04\x00", 3));
+  EXPECT_EQ(f.substr(15 + (199 * 320 + 319) * 3, 3), std::string(3, '\0'));
+  // A screen 160 pixels wide gives rows of 160 pixels.
+  g_vga.crtc[0x01] = 0x27;
+  ASSERT_EQ(write_ppm(path.c_str()), 0);
+  f = read_file(path);
+  ASSERT_EQ(f.size(), 15u + 160 * 200 * 3);
+  EXPECT_EQ(f.substr(0, 15), "P6\n160 200\n255\n");
+  EXPECT_EQ(f.substr(15 + (1 * 160 + 1) * 3, 3), std::string("\x00\x04\x00", 3));
+  EXPECT_EQ(f.substr(15 + (1 * 160 + 0) * 3, 3), std::string(3, '\0'));
 }
 
 // The callers say what failed, once per output; a full disk counts too.
@@ -302,9 +317,14 @@ TEST(Platform, HeadlessStatsAreTheCountsAndScaleBelowOneBecomesThree) {
   PlatformStats st{};
   EXPECT_EQ(kit_stderr_of([&] { st = platform_stats(); }), "");
   EXPECT_EQ(st.polls, 7u);
-  s.scale = 40;
-  start_headless(s);
-  EXPECT_EQ(g_platform_settings.scale, 16);
+  struct Case {
+    int given, kept;
+  } cases[] = {{-2, 3}, {1, 1}, {2, 2}, {16, 16}, {17, 16}, {40, 16}};
+  for (const Case &k : cases) {
+    s.scale = k.given;
+    start_headless(s);
+    EXPECT_EQ(g_platform_settings.scale, k.kept) << k.given;
+  }
 }
 
 }  // namespace

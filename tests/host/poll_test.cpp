@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,27 @@ TEST_F(Pump, GateHoldsTimerWhileInterruptsAreOffThenDeliversAtMostEight) {
   EXPECT_EQ(g_seen.size(), 11u);
 }
 
+// A handler that returns with interrupts off for the interrupted code
+// closes the gate: no further tick and no key in that poll.
+TEST_F(Pump, GateClosedByATimerHandlerEndsTheCatchUpAndHoldsTheKey) {
+  g_io.pit_reload[0] = 0x4000;
+  platform_install();
+  set_vector(8, kHandlerSeg, kTimerOff);
+  set_vector(9, kHandlerSeg, kKeyOff);
+  g_timer_body = [](CpuState *c) {
+    uint16_t at = static_cast<uint16_t>(c->sp + 4);
+    wr16(c->ss, at, static_cast<uint16_t>(rd16(c->ss, at) & ~0x0200));
+  };
+  scan_push(0x1E);
+  poll_at(static_cast<uint64_t>(g_pump.next_irq0_us + 3 * timer_period_us()) + 1);
+  EXPECT_EQ(g_seen, std::vector<int>{'t'});
+  EXPECT_EQ(g_cpu.ifl, 0);
+  g_timer_body = nullptr;
+  g_cpu.ifl = 1;
+  poll_at(g_pump.virtual_clock_us);
+  EXPECT_EQ(g_seen, (std::vector<int>{'t', 't', 't', 't', 0x1E}));
+}
+
 int poll_inside(CpuState *c) {
   c->ifl = 1;
   poll(c, 0);
@@ -215,10 +237,26 @@ TEST_F(Pump, GateClosedWhileTwoHandlersRun) {
 }
 
 TEST_F(Pump, BacklogOlderThanAQuarterSecondIsDropped) {
-  uint64_t now = static_cast<uint64_t>(g_pump.next_irq0_us + 250001);
-  poll_at(now);
-  EXPECT_EQ(g_seen.size(), 1u);
-  EXPECT_DOUBLE_EQ(g_pump.next_irq0_us, now + timer_period_us());
+  // At 18.2 Hz a tick is due every 54925 us: a backlog of exactly 250000 us
+  // holds five due ticks and is kept; one microsecond more drops all but one.
+  struct Case {
+    uint64_t late_us;
+    size_t ticks;
+    double next_from_now;  // where the timeline stands afterwards, from now
+  } cases[] = {
+      {250000, 5, 5 * 54925.4 - 250000},
+      {250001, 1, 54925.4},
+      {260000, 1, 54925.4},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.late_us);
+    start(PlatformSettings{});
+    g_pump.next_irq0_us = 1000;
+    uint64_t now = 1000 + k.late_us;
+    poll_at(now);
+    EXPECT_EQ(g_seen.size(), k.ticks);
+    EXPECT_NEAR(g_pump.next_irq0_us - static_cast<double>(now), k.next_from_now, 1);
+  }
 }
 
 TEST_F(Pump, InterruptControllerMasksEachLine) {
@@ -239,6 +277,31 @@ TEST_F(Pump, KeyCodeFollowsTheTimerCatchUpInTheSamePoll) {
   key_event(4, 1);
   poll_at(static_cast<uint64_t>(g_pump.next_irq0_us + 2 * timer_period_us()) + 1);
   EXPECT_EQ(g_seen, (std::vector<int>{'t', 't', 't', 0x1E}));
+}
+
+// The code is out of the ring before its handler runs: a handler that lets
+// interrupts in and polls gets the next code, not the same one again.
+TEST_F(Pump, KeyCodeLeavesTheRingBeforeItsHandlerRuns) {
+  static bool nested;
+  nested = false;
+  far_register(kHandlerSeg, 0x0040,
+               [](CpuState *c) {
+                 g_seen.push_back(port_in8(0x60));
+                 if (!nested) {
+                   nested = true;
+                   c->ifl = 1;
+                   poll(c, 0);
+                 }
+                 iret(c);
+                 return 0;
+               },
+               "polling key handler");
+  set_vector(9, kHandlerSeg, 0x0040);
+  scan_push(0x1E);
+  scan_push(0x30);
+  poll_at(10);
+  EXPECT_EQ(g_seen, (std::vector<int>{0x1E, 0x30}));
+  EXPECT_EQ(g_pump.scan_read, g_pump.scan_write);
 }
 
 TEST_F(Pump, MakeAndBreakGoInConsecutivePolls) {
@@ -267,6 +330,35 @@ TEST_F(Pump, FrameTickCountsHeadlessFramesAndReanchorsWhenLate) {
   poll_at(1000000);
   EXPECT_EQ(g_pump.counts.frames, 2u);
   EXPECT_DOUBLE_EQ(g_pump.frame_tick_us, 1000000 + kFramePeriodUs);
+  // A next tick that falls exactly on now is not late: it stays, and the
+  // next poll at the same instant ticks again.
+  g_pump.frame_tick_us = 2000000 - kFramePeriodUs;
+  ASSERT_EQ(g_pump.frame_tick_us + kFramePeriodUs, 2000000.0);
+  poll_at(2000000);
+  EXPECT_EQ(g_pump.counts.frames, 3u);
+  EXPECT_DOUBLE_EQ(g_pump.frame_tick_us, 2000000);
+  poll_at(2000000);
+  EXPECT_EQ(g_pump.counts.frames, 4u);
+  EXPECT_DOUBLE_EQ(g_pump.frame_tick_us, 2000000 + kFramePeriodUs);
+}
+
+// Inside the first 1430 us of a refresh the wait ends with the retrace;
+// from 1430 us on, at the next refresh.
+TEST_F(Pump, IdleWakeAtTheRetraceEdges) {
+  struct Case {
+    uint64_t now, clock_after;
+  } cases[] = {
+      {0, 1431},
+      {1429, 1431},
+      {1430, static_cast<uint64_t>(kFramePeriodUs) + 1},
+      {14269, static_cast<uint64_t>(kFramePeriodUs + 1430) + 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.now);
+    start(PlatformSettings{});
+    poll_at(k.now);
+    EXPECT_EQ(g_pump.virtual_clock_us, k.clock_after);
+  }
 }
 
 TEST_F(Pump, IdleHeadlessClockJumpsToTheNextWake) {
@@ -279,7 +371,14 @@ TEST_F(Pump, IdleHeadlessClockJumpsToTheNextWake) {
   EXPECT_EQ(g_pump.virtual_clock_us, static_cast<uint64_t>(kFramePeriodUs) + 1);
   uint64_t t = static_cast<uint64_t>(g_pump.next_irq0_us) - 5;
   poll_at(t);
-  EXPECT_EQ(g_pump.virtual_clock_us, static_cast<uint64_t>(g_pump.next_irq0_us) + 1);
+  uint64_t due = static_cast<uint64_t>(g_pump.next_irq0_us) + 1;
+  EXPECT_EQ(g_pump.virtual_clock_us, due);
+  // A tick that is due but held by the gate leaves no wake ahead: the
+  // clock moves on 10 us, and 1 more.
+  g_cpu.ifl = 0;
+  poll(&g_cpu, 0);
+  EXPECT_EQ(g_pump.virtual_clock_us, due + 11);
+  EXPECT_EQ(g_pump.counts.irq0, 0u);
 }
 
 TEST_F(Pump, BusyPollsStepTheHeadlessClockByTwo) {
@@ -338,6 +437,36 @@ TEST_F(Pump, IdleLogPrintsTheWake) {
   EXPECT_EQ(err, "idle at 12345: 0.0000 -> 0.0014 (tick 0.0549 frame 0.0143) ifl=1 imr=00\n");
 }
 
+TEST_F(Pump, IdleLogStopsAfterFiftyNineLines) {
+  g_pump.idle_log = 1;
+  g_pump.counts.idle = 57;
+  std::string err = kit_stderr_of([&] {
+    poll_at(0);
+    poll(&g_cpu, 0);
+    poll(&g_cpu, 0);
+  });
+  EXPECT_EQ(g_pump.counts.idle, 60u);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
+TEST_F(Pump, VerboseLineEveryTwoToTheTwentiethPoll) {
+  PlatformSettings s{};
+  s.verbose = 1;
+  start(s);
+  g_pump.counts.polls = (1u << 20) - 2;
+  g_pump.counts.irq0 = 3;
+  g_pump.counts.frames = 5;
+  std::string err = kit_stderr_of([&] {
+    poll_at(2000);
+    poll_at(2000);
+    poll_at(2000);
+  });
+  EXPECT_EQ(err, "[poll 1048576] t=0.002s at=12345 ifl=1 isr=0 irq0=3 irq1=0 frames=5 idle=1 PIT 18.2 Hz\n");
+  g_pump.counts.polls = (2u << 20) - 1;
+  err = kit_stderr_of([&] { poll_at(2000); });
+  EXPECT_EQ(err.rfind("[poll 2097152] ", 0), 0u) << err;
+}
+
 TEST_F(Pump, RateLogPrintsOncePerSecond) {
   g_pump.rate_log = 1;
   std::string err = kit_stderr_of([&] {
@@ -377,6 +506,32 @@ TEST_F(Pump, BiosTimerCountsTicksAndWrapsAtMidnight) {
   EXPECT_EQ(g_cpu.sp, kKitStackTop);
   EXPECT_EQ(g_cpu.ifl, 1);
   EXPECT_EQ(g_cpu.df, 1);
+}
+
+// The replacement handlers give back IF and DF, each from its own bit of
+// the pushed FLAGS, and no arithmetic flag.
+TEST_F(Pump, BiosHandlersRestoreInterruptAndDirectionFlags) {
+  struct Case {
+    uint16_t off;
+    uint8_t ifl, df;
+  } cases[] = {
+      {kBiosInt08Off, 1, 0}, {kBiosInt08Off, 0, 1}, {kBiosInt09Off, 1, 0},
+      {kBiosInt09Off, 0, 1}, {kBiosIretOff, 1, 0},  {kBiosIretOff, 0, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.off << " ifl " << int(k.ifl) << " df " << int(k.df));
+    wr16(0, 0x20, k.off);
+    wr16(0, 0x22, kBiosSeg);
+    g_cpu.ifl = k.ifl;
+    g_cpu.df = k.df;
+    g_cpu.cf = g_cpu.zf = 1;
+    deliver(&g_cpu, 0);
+    EXPECT_EQ(g_cpu.ifl, k.ifl);
+    EXPECT_EQ(g_cpu.df, k.df);
+    EXPECT_EQ(g_cpu.cf, 1);
+    EXPECT_EQ(g_cpu.zf, 1);
+    EXPECT_EQ(g_cpu.sp, kKitStackTop);
+  }
 }
 
 TEST_F(Pump, BiosKeyboardHandlerReadsThePortAndReturns) {
@@ -474,6 +629,45 @@ TEST_F(Pump, FailingFrameRecordingIsReportedOnceAndStops) {
   EXPECT_EQ(err, "/dev/null/frames: cannot write recorded frames (Not a directory); "
                  "the run goes on without it\n");
   EXPECT_EQ(g_pump.record_frame_no, 1u);
+}
+
+// Frames are recorded on frame ticks once the recording interval has run
+// out; the interval counts from the first recorded frame, not from each poll.
+TEST_F(Pump, FrameRecordingFollowsItsOwnInterval) {
+  std::string dir = ::testing::TempDir() + "pump_frames_" + std::to_string(getpid());
+  struct Poll {
+    uint64_t at;
+    uint64_t recorded;  // frames recorded so far
+  };
+  struct Case {
+    double fps;
+    std::vector<Poll> polls;
+  } cases[] = {
+      // Every 20000 us from 15000: due at 35000 but taken at the next frame
+      // tick (44000), then due at 55000 (taken at 58000) and at exactly 75000.
+      {50, {{15000, 1}, {29000, 1}, {35000, 1}, {44000, 2}, {58000, 3}, {75000, 4}}},
+      // No rate: every 16666.67 us, due at 31666.67 and then 48333.33.
+      {0, {{15000, 1}, {29000, 1}, {44000, 2}, {48000, 2}, {58000, 3}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.fps);
+    std::filesystem::remove_all(dir);
+    PlatformSettings s{};
+    s.record_frames = dir.c_str();
+    s.record_fps = k.fps;
+    start(s);
+    for (const Poll &p : k.polls) {
+      poll_at(p.at);
+      EXPECT_EQ(g_pump.record_frame_no, p.recorded) << p.at;
+    }
+    uint64_t n = k.polls.back().recorded;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06llu.ppm", (unsigned long long)(n - 1));
+    EXPECT_TRUE(std::filesystem::exists(dir + name)) << name;
+    std::snprintf(name, sizeof name, "/frame_%06llu.ppm", (unsigned long long)n);
+    EXPECT_FALSE(std::filesystem::exists(dir + name)) << name;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A small program: a main loop at 0000:0175 that only takes the poll budget

@@ -153,6 +153,9 @@ const ClipCase kClipCases[] = {
     {"bottom-right corner of a narrow band", 16, 16, 279, 165, {40, 280, 30, 170}},
     {"top-left corner of a narrow band", 16, 16, 42, 31, {40, 280, 30, 170}},
     {"odd size halves truncate", 5, 3, 1, 10, kFullClip},
+    {"wide sprite cut at the top and left", 24, 10, 5, 2, kFullClip},
+    {"tall sprite cut at the top and right", 6, 20, 318, 4, kFullClip},
+    {"wide sprite cut by a band", 30, 7, 45, 31, {40, 280, 30, 170}},
     {"top edge at y_max", 16, 16, 100, 208, kFullClip},
     {"bottom edge at y_min", 16, 16, 100, -8, kFullClip},
     {"left edge at x_max", 16, 16, 328, 100, kFullClip},
@@ -339,6 +342,8 @@ struct Glyph8Case {
 const Glyph8Case kGlyph8Cases[] = {
     {"8x16 solid cell", kEntGlyph8x16, 0x010F, 0, 200, 50, 0, 16},
     {"8x16 set bits only", kEntGlyph8x16, 0x000F, 0, 200, 50, 0, 16},
+    {"8x16 colour word 0100h paints the cell 0", kEntGlyph8x16, 0x0100, 0, 200, 50, 0, 16},
+    {"8x16 colour word 00FFh", kEntGlyph8x16, 0x00FF, 0, 200, 50, 0, 16},
     {"8x16 four rows above y_max", kEntGlyph8x16, 0x010F, 0, 200, 196, 0, 4},
     {"8x16 cut at the top", kEntGlyph8x16, 0x000F, 40, 160, 35, 5, 11},
     {"8x16 empty band", kEntGlyph8x16, 0x010F, 50, 50, 40, 0, 0},
@@ -414,11 +419,32 @@ TEST_F(BlitTest, ShrunkSpriteSamplesEveryFactorthPixelUnclipped) {
   }
 }
 
-TEST_F(BlitTest, ShrunkSpriteNeedsAtMost255Columns) {
-  put_sprite(TestSprite{256, 1, std::vector<uint8_t>(256, 9)});
-  call(kEntShrunk, {160, 100, 1, kEntryOff, kEntrySeg});
-  EXPECT_TRUE(g_port_writes.empty());
-  EXPECT_TRUE(untouched(kPageB));
+TEST_F(BlitTest, ShrunkSpriteNeedsAtMost255ColumnsAndRows) {
+  struct Case {
+    int w, h;
+    uint16_t factor;
+    int dw, dh;  // 0: nothing drawn
+  } cases[] = {
+      {255, 1, 1, 255, 1}, {256, 1, 1, 0, 0}, {1, 255, 1, 1, 255},
+      {1, 256, 1, 0, 0},   {511, 2, 2, 255, 1}, {512, 2, 2, 0, 0},
+      // The row stride takes the width's low byte: 300 steps 2 x 44.
+      {300, 4, 2, 150, 2},
+  };
+  const int x = 160, y = 127;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " by " << k.factor);
+    SetUp();
+    TestSprite s = patterned(k.w, k.h);
+    put_sprite(s);
+    call(kEntShrunk, {x, y, k.factor, kEntryOff, kEntrySeg});
+    EXPECT_EQ(g_port_writes.size(), k.dw ? 1u + size_t(k.dw) * k.dh : 0u);
+    int left = x - k.dw / 2, top = y - k.dh / 2;
+    EXPECT_EQ("", page_diff(kPageB, [&](int px, int py) {
+                bool on = px >= left && px < left + k.dw && py >= top && py < top + k.dh;
+                int at = (py - top) * ((k.w & 0xFF) * k.factor) + (px - left) * k.factor;
+                return on ? s.px[size_t(at)] : kBg;
+              }, 255));
+  }
 }
 
 // ---- blit_scale_sprite ----------------------------------------------------------
@@ -441,10 +467,39 @@ TEST_F(BlitTest, ScaleDoublesA4x4SpriteTo8x8) {
   EXPECT_TRUE(untouched(kPageB));
 }
 
-TEST_F(BlitTest, ScaleTo2x2TakesEveryOtherPixel) {
-  put_sprite(TestSprite{4, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}});
-  call(kEntScale, {2, 2, kEntryOff, kEntrySeg, 0x0100, kScaleSeg});
-  EXPECT_EQ(kit_peek(kScaleSeg, 0x0100, 5), (std::vector<uint8_t>{1, 3, 9, 11, 0}));
+// Rows are picked by the height and columns by the width: a sprite of
+// another width than height shows a swap that a square one hides.
+TEST_F(BlitTest, ScaleSamplesRowsByHeightAndColumnsByWidth) {
+  // Pixel (c, r) holds 10h * r + c + 1.
+  auto sprite = [](int w, int h) {
+    TestSprite s{w, h, {}};
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) s.px.push_back(static_cast<uint8_t>(0x10 * r + c + 1));
+    return s;
+  };
+  struct Case {
+    int w, h, dw, dh;
+    std::vector<uint8_t> out;
+  } cases[] = {
+      {4, 4, 2, 2, {0x01, 0x03, 0x21, 0x23}},
+      // Rows 0, 0, 1, 1, 2 of 3; columns 0, 1, 3, 4 of 6.
+      {6, 3, 4, 5, {0x01, 0x02, 0x04, 0x05, 0x01, 0x02, 0x04, 0x05, 0x11, 0x12,
+                    0x14, 0x15, 0x11, 0x12, 0x14, 0x15, 0x21, 0x22, 0x24, 0x25}},
+      // Rows 0, 2, 4 of 6; columns 0, 0, 1, 1, 2 of 3.
+      {3, 6, 5, 3, {0x01, 0x01, 0x02, 0x02, 0x03, 0x21, 0x21, 0x22, 0x22, 0x23, 0x41, 0x41, 0x42, 0x42, 0x43}},
+      // Shrinking a wide sprite to one column and one row keeps pixel (0, 0).
+      {7, 2, 1, 1, {0x01}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " to " << k.dw << "x" << k.dh);
+    SetUp();
+    put_sprite(sprite(k.w, k.h));
+    kit_poke(kScaleSeg, 0x0100, std::vector<uint8_t>(64, kBg));
+    call(kEntScale, {w16(k.dw), w16(k.dh), kEntryOff, kEntrySeg, 0x0100, kScaleSeg});
+    std::vector<uint8_t> want = k.out;
+    want.push_back(kBg);
+    EXPECT_EQ(kit_peek(kScaleSeg, 0x0100, want.size()), want);
+  }
 }
 
 TEST_F(BlitTest, ScaleToNoWidthOrHeightWritesNothing) {

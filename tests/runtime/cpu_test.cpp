@@ -116,6 +116,16 @@ TEST_F(CpuDivide, Table) {
       {true, 0xFFFF, 0x8000, 0xFFFF, true, 0, 0},
       {true, 0xFFFF, 0xFFF9, 2, false, 0xFFFD, 0xFFFF},
       {true, 0x0000, 0x0001, 0, true, 0, 0},
+      // The largest quotients that fit, and the first that do not.
+      {false, 0x0001, 0xFFFE, 2, false, 0xFFFF, 0},
+      {false, 0xFFFE, 0xFFFF, 0xFFFF, false, 0xFFFF, 0xFFFE},
+      {false, 0xFFFF, 0x0000, 0xFFFF, true, 0, 0},
+      {true, 0x0000, 0xFFFF, 2, false, 0x7FFF, 1},
+      {true, 0x0001, 0x0000, 2, true, 0, 0},
+      // Remainders: unsigned, and with the dividend's sign.
+      {false, 0x0002, 0x0002, 3, false, 0xAAAB, 1},
+      {true, 0x0001, 0x86A3, 0xFFF9, false, 0xC832, 1},       // 100003 / -7
+      {true, 0xFFFE, 0x795D, 7, false, 0xC832, 0xFFFF},       // -100003 / 7
   };
   for (const DivCase &c : cases) {
     g_cpu.dx = c.dx;

@@ -93,6 +93,38 @@ TEST_F(CrtMemoryTest, MoveComparesLinearAddressesNotOffsets) {
   EXPECT_EQ(kit_peek(kSeg, 0x3C, 8), ramp(8));
 }
 
+// Both offsets wrap within their own segments, whichever way the copy runs.
+TEST_F(CrtMemoryTest, CopiesWrapWithinTheirSegments) {
+  struct Case {
+    const char *what;
+    uint16_t entry;
+    uint16_t dst_seg, dst_off, src_off, count;
+    std::vector<uint8_t> want;  // the destination's segment from FFF0h, then from 0000h
+  } cases[] = {
+      {"memcpy to another segment", kFmemcpy, kOtherSeg, 0xFFFE, 0xFFFC, 6,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 13, 14, 15, 16, 17, 18, 0, 0}},
+      {"memmove up inside the segment", kFmemmove, kSeg, 0xFFF4, 0xFFF0, 16,
+       {1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 22}},
+      {"memmove down across the wrap", kFmemmove, kSeg, 0xFFF0, 0xFFF4, 16,
+       {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 17, 18, 19, 20, 21, 22}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    fill_segment(kSeg, 0);
+    fill_segment(kOtherSeg, 0);
+    kit_poke(kSeg, 0xFFF0, ramp(16));
+    std::vector<uint8_t> low = ramp(32);
+    kit_poke(kSeg, 0x0000, std::vector<uint8_t>(low.begin() + 16, low.end()));
+    EXPECT_EQ(crt_test_call(k.entry, {k.dst_off, k.dst_seg, k.src_off, kSeg, k.count}), 0);
+    std::vector<uint8_t> got = kit_peek(k.dst_seg, 0xFFF0, 16);
+    std::vector<uint8_t> rest = kit_peek(k.dst_seg, 0x0000, 6);
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_EQ(got, k.want);
+    EXPECT_EQ(g_cpu.ax, k.dst_off);
+    EXPECT_EQ(g_cpu.dx, k.dst_seg);
+  }
+}
+
 TEST_F(CrtMemoryTest, MoveOfNothingWritesNothing) {
   uint32_t writes = 1;
   crt_test_call(kFmemmove, {0x0000, kSeg, 0x0010, kSeg, 0}, &writes);

@@ -193,6 +193,48 @@ TEST_F(CrtStreamTest, ReadWrapsAtTheSegmentEnd) {
   EXPECT_EQ(ram[lin_addr(kBufSeg, 0xFFFF) + 1], 0);
 }
 
+// Transfers longer than one host buffer of 4096 bytes: every byte lands at
+// its own place, whatever the buffer's offset in its segment.
+TEST_F(CrtStreamTest, LongReadsAndWritesKeepEveryByteInPlace) {
+  auto content = [](uint32_t n) {
+    std::string s;
+    for (uint32_t i = 0; i < n; ++i) s.push_back(static_cast<char>(i * 7 % 251));
+    return s;
+  };
+  struct Case {
+    uint32_t file;
+    uint16_t off, size, count, items;
+    uint32_t stored;
+    uint8_t flags;
+  } cases[] = {
+      {9000, 0xF800, 9000, 1, 1, 9000, 0x01},  // three pieces, wrapping in the second
+      {8192, 0x0100, 4096, 2, 2, 8192, 0x01},  // exactly two pieces
+      {4096, 0x0100, 1, 5000, 4096, 4096, 0x11},
+      {4097, 0x0100, 4097, 1, 1, 4097, 0x01},
+      {4100, 0x0100, 1000, 5, 4, 4100, 0x11},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.file << " bytes read as " << k.size << "x" << k.count);
+    std::string data = content(k.file);
+    folder.put("BIG.BIN", data);
+    for (uint32_t i = 0; i < k.stored + 16; ++i) wr8(kBufSeg, static_cast<uint16_t>(k.off + i), 0xEE);
+    uint32_t fp = fopen("BIG.BIN", "rb");
+    EXPECT_EQ(fread(fp, k.off, k.size, k.count), k.items);
+    EXPECT_EQ(flags(fp), k.flags);
+    fclose(fp);
+    for (uint32_t i = 0; i < k.stored + 16; ++i) {
+      uint16_t at = static_cast<uint16_t>(k.off + i);
+      int want = i < k.stored ? static_cast<uint8_t>(data[i]) : 0xEE;
+      ASSERT_EQ(rd8(kBufSeg, at), want) << "byte " << i;
+    }
+    // The same bytes written back from the buffer make the same file.
+    fp = fopen("COPY.BIN", "wb");
+    EXPECT_EQ(fwrite(fp, k.off, 1, static_cast<uint16_t>(k.stored)), k.stored);
+    fclose(fp);
+    EXPECT_EQ(folder.get("COPY.BIN"), data.substr(0, k.stored));
+  }
+}
+
 TEST_F(CrtStreamTest, SeeksMoveAndClearTheEndMark) {
   folder.put("TEN.BIN", "0123456789");
   uint32_t fp = fopen("TEN.BIN", "rb");
@@ -249,6 +291,12 @@ TEST_F(CrtStreamTest, WritesWrapAndRefusalsMarkAnError) {
   EXPECT_EQ(flags(fp), kGuestFileRead | kGuestFileError);
   fclose(fp);
   EXPECT_EQ(folder.get("OUT.BIN"), "ABCDEFGHIJKLMNOP");
+  // The other way round: a read refused by a stream for writing is an
+  // error, not the end of the file.
+  fp = fopen("OUT.BIN", "ab");
+  EXPECT_EQ(fread(fp, 0, 2, 3), 0);
+  EXPECT_EQ(flags(fp), kGuestFileWrite | kGuestFileError);
+  fclose(fp);
 }
 
 TEST_F(CrtStreamTest, PutsPrintsAtMost511CharactersAndANewline) {
@@ -264,6 +312,9 @@ TEST_F(CrtStreamTest, FindFirstDescribesOneNamedFile) {
   folder.put("score.dat", std::string(85, 's'));
   folder.put("verylongname.dat", "v");
   folder.put("*.DAT", "w");
+  // Both ends of a-z and the characters just outside them.
+  folder.put("a`{z.dat", "edge");
+  folder.put("big.dat", std::string(0x12345, 'b'));
   struct Case {
     const char *path;
     uint16_t ax;
@@ -272,6 +323,7 @@ TEST_F(CrtStreamTest, FindFirstDescribesOneNamedFile) {
   } cases[] = {
       {"SCORE.DAT", 0, 85, "SCORE.DAT"},   {"c:\\score.dat", 0, 85, "SCORE.DAT"},
       {"VeryLongName.Dat", 0, 1, "VERYLONGNAME"}, {"*.dat", 0, 1, "*.DAT"},
+      {"A`{Z.DAT", 0, 4, "A`{Z.DAT"},      {"BIG.DAT", 0, 0x12345, "BIG.DAT"},
       {"*.PAT", 2, 0, ""},                 {"MISSING.DAT", 2, 0, ""},
       {"..\\game\\score.dat", 2, 0, ""},
   };

@@ -100,6 +100,14 @@ TEST_F(DosTest, NameResolutionStaysInTheFolderAndIgnoresCase) {
       {"/Score.Dat", 1, "/score.dat"},
       {"kez.dat", 1, "/KEZ.DAT"},
       {"c:kez.dat", 1, "/KEZ.DAT"},
+      {"A:KEZ.DAT", 1, "/KEZ.DAT"},
+      {"z:\\kez.dat", 1, "/KEZ.DAT"},
+      {"Z:kez.dat", 1, "/KEZ.DAT"},
+      {"1:KEZ.DAT", 1, "FAIL"},  // no drive: a name "1:KEZ.DAT"
+      {"@:KEZ.DAT", 1, "FAIL"},
+      {"[:KEZ.DAT", 1, "FAIL"},
+      {"`:KEZ.DAT", 1, "FAIL"},
+      {"{:KEZ.DAT", 1, "FAIL"},
       {"DATA\\SONG.BIN", 1, "/Data/Song.Bin"},
       {"data//song.bin", 1, "/Data/Song.Bin"},
       {"DATA\\\\\\SONG.BIN", 0, "/Data/Song.Bin"},
@@ -272,6 +280,25 @@ TEST_F(DosTest, WritesAndReadsShareOnePosition) {
   EXPECT_EQ(folder.get("TEN.BIN"), "0123AB6789");
 }
 
+// Either access bit opens for writing as well as reading.
+TEST_F(DosTest, WriteAccessFromEitherLowBit) {
+  for (uint8_t access : {1, 2, 3, 0x41}) {
+    SCOPED_TRACE(int(access));
+    folder.put("TEN.BIN", "0123456789");
+    uint16_t h = open_ok("TEN.BIN", access);
+    kit_poke(kBufSeg, 0x20, {'A', 'B'});
+    g_cpu.bx = h;
+    g_cpu.cx = 2;
+    g_cpu.ds = kBufSeg;
+    g_cpu.dx = 0x20;
+    int21(0x4000);
+    EXPECT_EQ(g_cpu.cf, 0);
+    EXPECT_EQ(g_cpu.ax, 2);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(folder.get("TEN.BIN"), "AB23456789");
+  }
+}
+
 TEST_F(DosTest, WriteToAReadOnlyHandleWritesNothingWithoutError) {
   folder.put("TEN.BIN", "0123456789");
   uint16_t h = open_ok("TEN.BIN", 0);
@@ -320,18 +347,27 @@ TEST_F(DosTest, WriteStringWithoutDollarStopsAfterItsSegment) {
 }
 
 TEST_F(DosTest, VectorsRoundTripThroughTheTable) {
-  g_cpu.ds = 0x1234;
-  g_cpu.dx = 0x5678;
-  g_mem_writes = 0;
-  int21(0x2508);
-  EXPECT_EQ(g_mem_writes, 4u);
-  EXPECT_EQ(rd16(0, 0x20), 0x5678);
-  EXPECT_EQ(rd16(0, 0x22), 0x1234);
-  g_cpu.es = 0;
-  g_cpu.bx = 0;
-  int21(0x3508);
-  EXPECT_EQ(g_cpu.bx, 0x5678);
-  EXPECT_EQ(g_cpu.es, 0x1234);
+  struct Case {
+    uint8_t vector;
+    uint16_t at;  // offset of the entry in the table
+  } cases[] = {{0x08, 0x0020}, {0x00, 0x0000}, {0x40, 0x0100}, {0xFF, 0x03FC}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(int(k.vector));
+    kit_reset();
+    g_cpu.ds = 0x1234;
+    g_cpu.dx = 0x5678;
+    g_mem_writes = 0;
+    int21(static_cast<uint16_t>(0x2500 | k.vector));
+    EXPECT_EQ(g_mem_writes, 4u);
+    EXPECT_EQ(rd16(0, k.at), 0x5678);
+    EXPECT_EQ(rd16(0, static_cast<uint16_t>(k.at + 2)), 0x1234);
+    g_cpu.es = 0;
+    g_cpu.bx = 0;
+    g_cpu.ds = 0x1111;
+    int21(static_cast<uint16_t>(0x3500 | k.vector));
+    EXPECT_EQ(g_cpu.bx, 0x5678);
+    EXPECT_EQ(g_cpu.es, 0x1234);
+  }
 }
 
 TEST_F(DosTest, DateTimeAndVersion) {

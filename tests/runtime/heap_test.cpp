@@ -53,6 +53,18 @@ TEST_F(HeapTest, FreeingBetweenTwoFreeBlocksMergesAllThree) {
   EXPECT_EQ(heap_block_bytes(x), 16u);
 }
 
+// A freed block merges with a free block before it at the very start of
+// the table, and with the free rest after it.
+TEST_F(HeapTest, FreeingTheSecondBlockMergesWithTheFirst) {
+  heap_init(0x1000, 0x1010);
+  uint16_t a = heap_alloc_paras(16), b = heap_alloc_paras(32);
+  ASSERT_EQ(heap_free(a), 0);
+  EXPECT_EQ(heap_largest_free(), 0x10 - 3);
+  ASSERT_EQ(heap_free(b), 0);
+  EXPECT_EQ(heap_largest_free(), 0x10);
+  EXPECT_EQ(heap_alloc_paras(0x100), 0x1000);
+}
+
 TEST_F(HeapTest, FreedAndForeignSegmentsAreNoBlocks) {
   heap_init(0x1000, 0x1100);
   uint16_t a = heap_alloc_paras(64);

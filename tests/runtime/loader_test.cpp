@@ -261,6 +261,13 @@ TEST_F(LoaderTest, BadHeadersAreRejected) {
     EXPECT_EQ(err, path_ + ": bad header\n");
     EXPECT_EQ(ram[0x8000], 0);
   }
+  // An image no longer than its header is an empty module, not a bad header.
+  MzLayout empty;
+  empty.cp = 1;
+  empty.cblp = 64;
+  ASSERT_EQ(load(empty), 0);
+  EXPECT_EQ(info_.image_bytes, 0u);
+  EXPECT_EQ(info_.heap_start, 0x0800 + 0x0100);
   MzLayout full;
   full.lfarlc = 0xFFFE;
   full.relocs.assign(kRelocsToEnd, {0, 0});

@@ -47,6 +47,33 @@ TEST_F(PortsTest, TimerReloadTakesLowThenHighByte) {
   EXPECT_DOUBLE_EQ(pit_ch0_hz(), 18.206507369995116) << "reload 0 counts 65536";
 }
 
+// Everything a port access can change, for comparing whole states.
+std::vector<unsigned> io_fields() {
+  std::vector<unsigned> v;
+  for (int c = 0; c < 3; ++c) {
+    v.push_back(g_io.pit_reload[c].load());
+    v.push_back(g_io.pit_hilo[c]);
+    v.push_back(g_io.pit_mode[c]);
+  }
+  for (unsigned x : {unsigned(g_io.pic_mask), unsigned(g_io.kbd_data), unsigned(g_io.port61.load()),
+                     unsigned(g_io.opl_index), unsigned(g_io.unhandled)})
+    v.push_back(x);
+  return v;
+}
+
+// The read-back command (channel bits 11b) changes nothing at all.
+TEST_F(PortsTest, ReadBackCommandChangesNothing) {
+  port_out8(0x43, 0xB6);
+  port_out8(0x42, 0x34);
+  port_out8(0x21, 0x5A);
+  port_out8(0x61, 0x03);
+  for (uint8_t v : {0xC0, 0xC2, 0xFE}) {
+    std::vector<unsigned> before = io_fields();
+    port_out8(0x43, v);
+    EXPECT_EQ(io_fields(), before) << int(v);
+  }
+}
+
 TEST_F(PortsTest, ControlByteRestartsOnlyItsChannel) {
   port_out8(0x42, 0x34);
   port_out8(0x40, 0x12);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runtime/memory.h"
@@ -339,6 +341,49 @@ TEST_F(VgaTest, IndexedRegistersOutOfRangeAndUnknownPorts) {
   EXPECT_EQ(g_vga.gc[8], 0x03);
 }
 
+// The last register of each indexed group takes a write; the index past it
+// names no register, and a write there changes nothing at all.
+TEST_F(VgaTest, LastIndexedRegisterAndTheOnePastIt) {
+  constexpr long kNone = -1;
+  struct Case {
+    const char *name;
+    uint16_t index_port, data_port;
+    uint8_t index;
+    long field;  // offset in VgaState of the register written, or kNone
+  } cases[] = {
+      {"seq 4", 0x3C4, 0x3C5, 4, long(offsetof(VgaState, seq)) + 4},
+      {"seq 5", 0x3C4, 0x3C5, 5, kNone},
+      {"gc 8", 0x3CE, 0x3CF, 8, long(offsetof(VgaState, gc)) + 8},
+      {"gc 9", 0x3CE, 0x3CF, 9, kNone},
+      {"crtc 18h", 0x3D4, 0x3D5, 0x18, long(offsetof(VgaState, crtc)) + 0x18},
+      {"crtc 19h", 0x3D4, 0x3D5, 0x19, kNone},
+      {"attr 14h", 0x3C0, 0x3C0, 0x14, long(offsetof(VgaState, attr)) + 0x14},
+      {"attr 15h", 0x3C0, 0x3C0, 0x15, kNone},
+  };
+  auto want = std::make_unique<VgaState>();
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    vga_reset(&g_vga);
+    port_in8(0x3DA);  // attribute flip-flop to the index
+    port_out8(k.index_port, k.index);
+    std::memcpy(want.get(), &g_vga, sizeof g_vga);
+    if (k.index_port == 0x3C0) want->attr_flip = 0;
+    if (k.field != kNone) reinterpret_cast<uint8_t *>(want.get())[k.field] = 0x5A;
+    port_out8(k.data_port, 0x5A);
+    EXPECT_EQ(std::memcmp(want.get(), &g_vga, sizeof g_vga), 0);
+    uint16_t read_port = k.index_port == 0x3C0 ? 0x3C1 : k.data_port;
+    EXPECT_EQ(port_in8(read_port), k.field == kNone ? (k.index_port == 0x3C0 ? 0x00 : 0xFF) : 0x5A);
+  }
+}
+
+// Register 08h and up stay writable while 00h-07h are protected.
+TEST_F(VgaTest, CrtcProtectionEndsAtRegister07h) {
+  set_crtc(0x08, 0x12);
+  EXPECT_EQ(g_vga.crtc[0x08], 0x12);
+  set_crtc(0x06, 0x12);
+  EXPECT_EQ(g_vga.crtc[0x06], 0xBF);
+}
+
 struct GeometryCase {
   uint8_t hdisp, vdisp, overflow, max_scan;
   int width, height;
@@ -353,6 +398,7 @@ TEST_F(VgaTest, GeometryFromTheCrtc) {
       {0x4F, 0xDF, 0x02, 0x9F, 320, 7},     // 64 repeats
       {0x4F, 0xDF, 0x42, 0x40, 320, 200},   // 992 lines: beyond the limit
       {0x4F, 0x00, 0x00, 0x01, 320, 200},   // repeat longer than the frame
+      {0x4F, 0x01, 0x00, 0x01, 320, 1},     // repeat as long as the frame
   };
   for (const GeometryCase &c : cases) {
     g_vga.crtc[0x01] = c.hdisp;
@@ -404,6 +450,35 @@ TEST_F(VgaTest, RendersTheModeYPageAtTheStartAddress) {
   EXPECT_EQ(frame[2], 0xFF000000u);
   EXPECT_EQ(frame[199 * kW + 318], 0xFF0000FFu);
   EXPECT_EQ(frame[199 * kW + 317], 0xFF000000u);
+}
+
+// The display reads the planes from the start address on, wrapping at the
+// end of the 64 KB planes.
+TEST_F(VgaTest, DisplayedOffsetsWrapAtTheEndOfThePlanes) {
+  vga_kez_set_mode_y(&g_vga);
+  set_colour(7, 0x3F, 0x3F, 0x3F);
+  struct Case {
+    uint16_t start;
+    uint16_t offset;  // plane byte holding colour 7 in plane 1
+    int x, y;         // where it shows
+  } cases[] = {
+      {0xC000, 0xC000, 1, 0},
+      {0xC000, 0xC000 + 199 * 80 + 10, 41, 199},
+      {0xFFF0, 0x0000, 65, 0},
+      {0xFFF0, 0x0000 + 80, 65, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.start << " " << k.offset);
+    std::memset(g_vga.planes, 0, sizeof g_vga.planes);
+    g_vga.planes[1][k.offset] = 7;
+    set_crtc(0x0C, uint8_t(k.start >> 8));
+    set_crtc(0x0D, uint8_t(k.start));
+    std::vector<uint32_t> frame = render();
+    int lit = 0;
+    for (uint32_t p : frame) lit += p != 0xFF000000u;
+    EXPECT_EQ(lit, 1);
+    EXPECT_EQ(frame[size_t(k.y) * kW + k.x], 0xFFFFFFFFu);
+  }
 }
 
 // A guest that widens and lengthens the frame must not make the renderer
