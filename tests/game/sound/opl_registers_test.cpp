@@ -114,6 +114,7 @@ TEST_F(OplRegisters, GlobalFlagsComposeBdThenEight) {
       {2, 0, 0, 0, 0x1F, 0x9F, 0x00},
       {0, 7, 0, 3, 0x00, 0x60, 0x00},
       {0, 0, 0x80, 0, 0x00, 0x00, 0x40},
+      {0, 0, 0, 0, 0xE0, 0xE0, 0x00},  // the drum bits go in unmasked
   };
   for (const FlagsCase &k : cases) {
     SCOPED_TRACE(testing::Message() << k.am << " " << k.vibrato << " " << k.note_select);

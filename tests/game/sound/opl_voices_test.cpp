@@ -49,10 +49,16 @@ TEST_F(OplVoices, MelodicVoicesAtTheEdgesOfEachMode) {
   }
 }
 
-TEST_F(OplVoices, NotesBelowTwelveKeyTheBottomNote) {
-  for (uint16_t note : {0, 5, 11, 12, 0xFFF0}) {
-    oplkit::call(kNoteOn, {0, note});
-    EXPECT_EQ(fm_voice_note[0].get(), 0) << note;
+// The note is a word less 12, negative ones kept at 0; a data byte above
+// 7Fh still counts from 12 up.
+TEST_F(OplVoices, NoteOnStoresTheNoteLessTwelve) {
+  const struct {
+    uint16_t note;
+    uint8_t stored;
+  } cases[] = {{0, 0}, {5, 0}, {11, 0}, {12, 0}, {0xFFF0, 0}, {13, 1}, {140, 128}, {255, 243}};
+  for (const auto &k : cases) {
+    oplkit::call(kNoteOn, {0, k.note});
+    EXPECT_EQ(fm_voice_note[0].get(), k.stored) << k.note;
   }
 }
 

@@ -76,6 +76,10 @@ class VoiceTest : public testing::Test {
   // The clip that the last start handed the driver, which must also be the
   // one kept in voice_clip_ptr.
   FarPtr started() const {
+    if (driver->calls.empty()) {
+      ADD_FAILURE() << "no clip was started";
+      return FarPtr{};
+    }
     const CpuState &c = driver->calls.back().cpu;
     EXPECT_EQ(c.bx, 6);
     FarPtr kept = sndv::voice_clip_ptr.get();
