@@ -114,6 +114,11 @@ bool has_program(const char *name) {
 // over and over, each dump whole before it takes that name, until the file
 // `stop` appears or its own bound runs out; then ends the program. Returns
 // the pid of the shell that runs it all.
+// xvfb-run -a takes the first free server number from where it starts
+// looking, so two runs started together (another build's suite beside this
+// one) can pick the same one; each run starts looking at its own place.
+constexpr int kFirstServer = 100, kServerSpread = 4000;
+
 pid_t start_launcher(const std::string &dir) {
   const std::string script =
       "n=0; until xwininfo -root >/dev/null 2>&1; do "
@@ -123,7 +128,8 @@ pid_t start_launcher(const std::string &dir) {
       "xwd -root -silent >shot.part && mv shot.part shot.xwd; sleep 0.25; done; "
       "kill $pid; wait $pid; exit 0";
   std::string cmd = "cd " + quote(dir) + " && exec env -u SDL_VIDEODRIVER HOME=" + quote(dir + "/home") +
-                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -s " +
+                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -n " +
+                    std::to_string(kFirstServer + getpid() % kServerSpread) + " -s " +
                     quote("-screen 0 " + std::to_string(kDisplayWidth) + "x" + std::to_string(kDisplayHeight) +
                           "x24") +
                     " sh -c " + quote(script) + " " + quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin") +
