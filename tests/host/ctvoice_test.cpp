@@ -258,11 +258,14 @@ TEST_F(CtVoice, Probes) {
   kit_call(kProbeSeg, 0x01F4);
   EXPECT_EQ(g_cpu.ax, 6);
 
+  // The IRQ is a whole word, the mask a single byte.
+  kit_poke(kKitDataSeg, 0x10EC, {0xFF, 0xFF});
+  kit_poke(kKitDataSeg, 0x10F2, {0xFF, 0xFF});
   kit_call(kProbeSeg, 0x00E8);
   EXPECT_EQ(g_cpu.ax, 7);
   EXPECT_EQ(rd16(kKitDataSeg, 0x10F2), 7);
   EXPECT_EQ(rd8(kKitDataSeg, 0x10EC), 7);
-  EXPECT_EQ(rd8(kKitDataSeg, 0x10ED), 0);
+  EXPECT_EQ(rd8(kKitDataSeg, 0x10ED), 0xFF);
 
   g_cpu.ax = 0x1234;
   g_cpu.cf = 1;

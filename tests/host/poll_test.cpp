@@ -550,18 +550,30 @@ TEST_F(Pump, AutofireSendsCtrlMakeEveryFourthPollAndBreakTwoLater) {
     PlatformSettings s{};
     s.autofire = autofire;
     start(s);
-    key_event(7, 1);
-    g_seen.clear();
-    g_pump.scan_read = g_pump.scan_write;
-    std::vector<int> pushed;
-    for (int i = 1; i <= 8; ++i) {
-      int w = g_pump.scan_write;
-      poll_at(0);
-      pushed.push_back(g_pump.scan_write != w ? g_pump.scan_ring[w] : 0);
+    auto polls = [this](int n) {
+      std::vector<int> pushed;
+      for (int i = 1; i <= n; ++i) {
+        int w = g_pump.scan_write;
+        poll_at(0);
+        pushed.push_back(g_pump.scan_write != w ? g_pump.scan_ring[w] : 0);
+        g_pump.scan_read = g_pump.scan_write;
+      }
+      return pushed;
+    };
+    auto fire = [](int down) {
+      key_event(7, down);
+      g_seen.clear();
       g_pump.scan_read = g_pump.scan_write;
-    }
+    };
+    fire(1);
     std::vector<int> want = autofire ? std::vector<int>{0, 0x9D, 0, 0x1D, 0, 0x9D, 0, 0x1D} : std::vector<int>(8, 0);
-    EXPECT_EQ(pushed, want) << autofire;
+    EXPECT_EQ(polls(8), want) << autofire;
+    // Released, the count holds: three polls later fire goes on from 8.
+    fire(0);
+    EXPECT_EQ(polls(3), std::vector<int>(3, 0)) << autofire;
+    fire(1);
+    want = autofire ? std::vector<int>{0, 0x9D, 0, 0x1D} : std::vector<int>(4, 0);
+    EXPECT_EQ(polls(4), want) << autofire;
   }
 }
 

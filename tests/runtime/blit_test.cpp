@@ -531,7 +531,8 @@ uint8_t plane_byte(uint16_t page, int p, int row, int col) {
 
 TEST_F(BlitTest, ScrollStripRotatesTheBandLeft) {
   fill_band(kBackPage);
-  g_vga.gc[5] = 0x40;
+  // Write mode 3 beforehand: both low bits must be replaced, bit 6 kept.
+  g_vga.gc[5] = 0x43;
   call(kEntScroll, {kBandY, kBandRows, 2, kBackPage});
   for (int p = 0; p < 4; ++p)
     for (int k = 0; k < kBandRows; ++k)

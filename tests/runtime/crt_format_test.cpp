@@ -63,8 +63,9 @@ std::vector<Case> cases() {
       {"%05d|%-5d|", {W(0xFFD6), W(42)}, "-0042|42   |", ""},
       {"%-05d|", {W(3)}, "3    |", ""},
       {"%+ 0-#+-d|", {W(1)}, "+1|", ""},
-      // An eighth flag character is the conversion.
+      // Seven flags at most: an eighth flag character is the conversion.
       {"%--------5d|", {W(5)}, "5d|", unsupported + "-\n"},
+      {"%--------d|", {W(5)}, "d|", unsupported + "-\n"},
       // Width and precision, as digits and from values.
       {"%5.3d|%.0d|", {W(7), W(0)}, "  007||", ""},
       {"%5.2s", {S("hello")}, "   he", ""},

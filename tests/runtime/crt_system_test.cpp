@@ -111,9 +111,12 @@ TEST_F(CrtSystemTest, SetvectThenGetvectUsesTheLowByteOfTheVector) {
   EXPECT_EQ(g_hook_calls[0].seg, 0x1497);
   EXPECT_EQ(g_hook_calls[0].off, 0x0139);
 
-  EXPECT_EQ(crt_test_call(kGetvect, {0x0008}), 0);
-  EXPECT_EQ(g_cpu.ax, 0x0139);
-  EXPECT_EQ(g_cpu.dx, 0x1497);
+  for (uint16_t vector : {0x0008, 0xFF08}) {
+    g_cpu.ax = g_cpu.dx = 0;
+    EXPECT_EQ(crt_test_call(kGetvect, {vector}), 0);
+    EXPECT_EQ(g_cpu.ax, 0x0139) << std::hex << vector;
+    EXPECT_EQ(g_cpu.dx, 0x1497) << std::hex << vector;
+  }
 }
 
 TEST_F(CrtSystemTest, DisableAndEnableSwitchTheInterruptFlag) {
@@ -200,6 +203,8 @@ TEST_F(CrtSystemTest, LongShiftsTakeRegistersAndClearCx) {
       {kLshl, 1, 255, 0},
       {kLshl, 1, 0x0104, 0x10},
       {kLshr, 0x80000000, 4, 0xF8000000},
+      {kLshr, 0x80000000, 32, 0xFFFFFFFF},
+      {kLshr, 0x40000000, 32, 0},
       {kLshr, 0x80000000, 40, 0xFFFFFFFF},
       {kLshr, 0x40000000, 40, 0},
       {kLshr, 0x40000000, 32, 0},

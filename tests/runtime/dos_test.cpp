@@ -260,6 +260,9 @@ TEST_F(DosTest, SeeksFromEachOrigin) {
       {1, 3, 0, 0, 5},
       {2, 0, 0, 0, 10},
       {7, 0xFFFFFFFF, 0, 0, 9},
+      // Away from the end, so that only the end as origin gives 8.
+      {0, 3, 0, 0, 3},
+      {3, 0xFFFFFFFE, 0, 0, 8},
       {0, 0x00012345, 0, 1, 0x2345},
       {0, 0xFFFFFFFF, 1, 0x0001, kDosErrSeek},
   };
