@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,12 +132,13 @@ struct RunChoice {
   bool exe_named;  // by the user, not the default whose probing stays silent
 };
 
-// The launcher path: 1 when the user started the game, else the status.
+// The launcher path: 1 when the user started the game, else what the
+// launcher gave.
 int run_launcher(const HostOptions &o, LauncherSettings *ls, PlatformSettings *ps, RunChoice *run) {
   if (o.game) copy_text(ls->game_dir, o.game);
   if (o.exe) copy_text(ls->exe_path, o.exe);
   if (o.scale_given && o.ps.scale >= 1) ls->scale = o.ps.scale;
-  if (launcher_run(ls) != 1) return 0;
+  if (int r = launcher_run(ls); r != 1) return r;
   ps->scale = ls->scale;
   ps->fullscreen = ls->fullscreen;
   ps->aspect_4_3 = ls->aspect_4_3;
@@ -227,6 +229,47 @@ void close_trace(const char *path) {
   if (!ok) platform_report_unwritable(path, "the call trace");
 }
 
+// Digits of `v` at `out`, at least `width` of them; returns the end.
+char *put_decimal(char *out, uint64_t v, int width) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v || n < width);
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
+// A headless run stopped from outside (a hang guard, Ctrl-C) says how far
+// its clock came, then ends as the signal would have ended it. Only
+// async-signal-safe calls here.
+void on_stop_signal(int sig) {
+  char line[96];
+  static const char kHead[] = "stopped by signal ";
+  static const char kAt[] = " at ";
+  static const char kTail[] = " s of the run's clock\n";
+  uint64_t us = platform_now_us();
+  char *p = line;
+  for (const char *t = kHead; *t;) *p++ = *t++;
+  p = put_decimal(p, uint64_t(sig), 1);
+  for (const char *t = kAt; *t;) *p++ = *t++;
+  p = put_decimal(p, us / 1000000, 1);
+  *p++ = '.';
+  p = put_decimal(p, us % 1000000, 6);
+  for (const char *t = kTail; *t;) *p++ = *t++;
+  [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, size_t(p - line));
+  raise(sig);
+}
+
+void catch_stop_signals() {
+  struct sigaction sa{};
+  sa.sa_handler = on_stop_signal;
+  sa.sa_flags = SA_RESETHAND;  // the raise then ends the process
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
 int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSettings &ls, const RunChoice &run) {
   set_music(ls, run.game, ps.verbose);
   report_missing_game_folder(run.game);
@@ -236,6 +279,8 @@ int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSet
   program_install();
   if (machine_start(exe, run.game, run.tail, ps.verbose != 0) != 0) return kStatusFailed;
   if (start_host(ps) != 0) return kStatusFailed;
+  // A window run's SDL turns these signals into a window close.
+  if (ps.headless) catch_stop_signals();
   int status = machine_run(run.tail);
   print_stats(ps.verbose);
   platform_shutdown();
@@ -329,12 +374,12 @@ int host_main(int argc, char **argv) {
   launcher_config_load(&ls);
   PlatformSettings ps = o.ps;
   HostPath path = host_choose_path(o);
-  if (path != kHostScripted && platform_display_missing()) {
-    std::fputs("no display found; --headless runs without one\n", stderr);
-    return kStatusFailed;
-  }
   RunChoice run{o.game ? o.game : kDefaultGame, o.exe ? o.exe : kDefaultExe, nullptr, o.exe != nullptr};
-  if (path == kHostLauncher && run_launcher(o, &ls, &ps, &run) != 1) return 0;
+  if (path == kHostLauncher) {
+    int r = run_launcher(o, &ls, &ps, &run);
+    if (r == kVideoNoDisplay) return kStatusFailed;
+    if (r != 1) return 0;
+  }
   run.tail = host_run_tail(o, path, ls.music_type, ls.sfx_mode);
   return run_game(o, ps, ls, run);
 }

@@ -164,8 +164,8 @@ void reset_pump() {
 }
 
 int open_window() {
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+  if (int r = platform_video_start(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+    if (r == -1) std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     return -1;
   }
   const PlatformSettings &s = g_platform_settings;
@@ -197,6 +197,21 @@ void render_screen(int *w, int *h) {
   *w = std::min(vga_width(&g_vga), kScreenWidth);
   *h = std::min(vga_height(&g_vga), kMaxScreenHeight);
   vga_render_argb(&g_vga, g_px, *w, *w, *h);
+}
+
+// An X server resets when its last client leaves and turns connections away
+// meanwhile, and SDL then falls back to its offscreen driver; 30 tries
+// 100 ms apart outlast such a reset on a busy machine.
+constexpr int kVideoTries = 30;
+constexpr Uint32 kVideoRetryMs = 100;
+
+bool env_set(const char *name) {
+  const char *v = std::getenv(name);
+  return v && *v;
+}
+
+bool video_driver_blind(const char *name) {
+  return name && (!std::strcmp(name, "offscreen") || !std::strcmp(name, "dummy"));
 }
 
 }  // namespace
@@ -310,14 +325,19 @@ int platform_check_settings(const PlatformSettings *s) {
   return bad ? -1 : 0;
 }
 
-int platform_display_missing() {
-  if (std::getenv("SDL_VIDEODRIVER")) return 0;
-  // A driver that fails to start is the window's own error to report.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
-  const char *driver = SDL_GetCurrentVideoDriver();
-  int missing = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return missing;
+int platform_video_start(uint32_t sdl_flags) {
+  // SDL tries only the drivers SDL_VIDEODRIVER names: what comes up was asked for.
+  const bool driver_chosen = env_set("SDL_VIDEODRIVER");
+  const bool display_named = env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+  for (int tries = 1;; ++tries) {
+    if (SDL_Init(sdl_flags) != 0) return -1;
+    if (driver_chosen || !video_driver_blind(SDL_GetCurrentVideoDriver())) return 0;
+    SDL_QuitSubSystem(sdl_flags);
+    if (!display_named || tries == kVideoTries) break;
+    SDL_Delay(kVideoRetryMs);
+  }
+  std::fputs("no display found; --headless runs without one\n", stderr);
+  return kVideoNoDisplay;
 }
 
 int make_folders(const char *dir) {

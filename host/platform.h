@@ -30,10 +30,17 @@ struct PlatformStats {
 // name or recording folder longer than the host can hold (a cut one would
 // name another file).
 int platform_check_settings(const PlatformSettings *s);
-// Whether a window run would have no display: SDL fell back to its
-// offscreen or dummy video driver without the user asking for it.
-int platform_display_missing();
-// 0, or -1 when SDL or the window cannot start (a line on standard error).
+// What platform_video_start gives when SDL came up only on a video driver
+// that shows nothing (offscreen, dummy) that SDL_VIDEODRIVER did not name.
+constexpr int kVideoNoDisplay = -2;
+// SDL_Init with `sdl_flags` (video among them) for a window the user can
+// see: 0; -1 when SDL fails (SDL_GetError says why, nothing printed);
+// kVideoNoDisplay after the line "no display found; --headless runs without
+// one", with SDL's video shut again. A display that is named but does not
+// answer gets a few more tries first.
+int platform_video_start(uint32_t sdl_flags);
+// 0, or -1 when SDL or the window cannot start or no display shows it (a
+// line on standard error).
 int platform_init(const PlatformSettings *s);
 // Fills the vector table with the BIOS handlers, hooks the poll and the
 // retrace clock, and starts the timer and refresh timelines.

@@ -30,8 +30,9 @@ int launcher_config_load(LauncherSettings *s);
 // Replaces the settings file as a whole; 0, or -1 with the old file intact.
 int launcher_config_save(const LauncherSettings *s);
 
-// The launcher window on the record: 1 start, 0 quit, -1 it cannot open.
-// SDL stays initialised afterwards.
+// The launcher window on the record: 1 start, 0 quit, -1 it cannot open,
+// kVideoNoDisplay (host/platform.h) after its line when no display would
+// show it. SDL stays initialised afterwards.
 int launcher_run(LauncherSettings *settings);
 
 // Writes 360 frames "DIR/frame_NNNNNN.ppm" of a scripted launcher session

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/platform.h"
 #include "launcher/dialogs.h"
 #include "launcher/launcher.h"
 #include "launcher/screen.h"
@@ -44,27 +45,28 @@ void window_close(LauncherWindow *w) {
 }
 
 // Where the accelerated renderer is missing, SDL's own software one serves.
-bool window_open(LauncherWindow *w) {
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "launcher: SDL_Init failed: %s\n", SDL_GetError());
-    return false;
+// 0, -1, or kVideoNoDisplay when no display would show the window.
+int window_open(LauncherWindow *w) {
+  if (int r = platform_video_start(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+    if (r == -1) std::fprintf(stderr, "launcher: SDL_Init failed: %s\n", SDL_GetError());
+    return r;
   }
   w->window = SDL_CreateWindow("Kez Torvin (1992) - Mission Control & Recomp Launcher",
                                SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
                                kWindowHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!w->window) {
     std::fprintf(stderr, "launcher: SDL_CreateWindow failed: %s\n", SDL_GetError());
-    return false;
+    return -1;
   }
   w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-  if (!w->renderer) return false;
+  if (!w->renderer) return -1;
   SDL_RenderSetLogicalSize(w->renderer, kScreenWidth, kScreenHeight);
   w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
-  if (!w->texture) return false;
+  if (!w->texture) return -1;
   w->pixels = static_cast<uint32_t *>(std::calloc(kScreenWidth * kScreenHeight, sizeof(uint32_t)));
-  return w->pixels != nullptr;
+  return w->pixels ? 0 : -1;
 }
 
 // When the game folder is not ready but the executable's folder is, the
@@ -222,9 +224,9 @@ void run_frame(LauncherWindow *w, LauncherSettings *s) {
 
 int launcher_run(LauncherSettings *settings) {
   LauncherWindow w;
-  if (!window_open(&w)) {
+  if (int r = window_open(&w)) {
     window_close(&w);
-    return -1;
+    return r;
   }
   screen_make_stars(w.stars);
   window_first_scan(&w, settings);

@@ -1,7 +1,8 @@
 // The real program with no arguments under a virtual X display: it opens
-// the launcher window, whose heading a screenshot of the display shows.
+// the launcher window, whose heading a dump of the display shows.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "launcher/screen.h"
 #include "tests/e2e/process.h"
+#include "tests/e2e/xserver.h"
 
 namespace {
 
@@ -108,38 +110,27 @@ bool has_program(const char *name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Starts the program under xvfb-run in `dir` with HOME there too, once the
-// server answers (on a busy machine it can lag behind xvfb-run, and the
-// program would then find no display), and dumps the display to shot.xwd
-// over and over, each dump whole before it takes that name, until the file
-// `stop` appears or its own bound runs out; then ends the program. Returns
-// the pid of the shell that runs it all.
-// xvfb-run -a takes the first free server number from where it starts
-// looking, so two runs started together (another build's suite beside this
-// one) can pick the same one; each run starts looking at its own place.
-constexpr int kFirstServer = 100, kServerSpread = 4000;
-
-pid_t start_launcher(const std::string &dir) {
-  const std::string script =
-      "n=0; until xwininfo -root >/dev/null 2>&1; do "
-      "n=$((n+1)); [ $n -ge 200 ] && break; sleep 0.1; done; "
-      "\"$0\" & pid=$!; end=$(($(date +%s) + 75)); "
-      "while [ ! -e stop ] && [ $(date +%s) -lt $end ]; do "
-      "xwd -root -silent >shot.part && mv shot.part shot.xwd; sleep 0.25; done; "
-      "kill $pid; wait $pid; exit 0";
-  std::string cmd = "cd " + quote(dir) + " && exec env -u SDL_VIDEODRIVER HOME=" + quote(dir + "/home") +
-                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -n " +
-                    std::to_string(kFirstServer + getpid() % kServerSpread) + " -s " +
-                    quote("-screen 0 " + std::to_string(kDisplayWidth) + "x" + std::to_string(kDisplayHeight) +
-                          "x24") +
-                    " sh -c " + quote(script) + " " + quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin") +
-                    " >xvfb.txt 2>&1";
+// Starts the program with no arguments in `dir`, HOME there too, as a
+// client of the server; its output goes to run.txt. Returns its pid.
+pid_t start_launcher(const std::string &dir, const XServer &x) {
+  std::string cmd = "cd " + quote(dir) + " && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY HOME=" +
+                    quote(dir + "/home") + " " + xserver_env(x) +
+                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+                    quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin") + " >run.txt 2>&1";
   pid_t pid = fork();
   if (pid == 0) {
     execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
   return pid;
+}
+
+// The whole display into `into`, written aside first so that a dump is
+// never read half made.
+bool dump_display(const XServer &x, const std::string &into) {
+  std::string cmd = "env " + xserver_env(x) + " xwd -root -silent >" + quote(into + ".part") + " 2>/dev/null && mv " +
+                    quote(into + ".part") + " " + quote(into);
+  return std::system(cmd.c_str()) == 0;
 }
 
 // What one dump shows of the heading: where the window lies, and how many
@@ -188,41 +179,47 @@ HeadingSeen look_for_heading(const XwdImage &shot, const std::vector<uint32_t> &
   return seen;
 }
 
-// How long the heading may take to show: a busy machine with two cores
-// starts the server, the program and its first frame slowly.
-constexpr auto kHeadingWait = std::chrono::seconds(60);
-constexpr auto kDumpPoll = std::chrono::milliseconds(250);
+constexpr auto kDumpPause = std::chrono::milliseconds(100);
 
 TEST(LauncherXvfb, NoArgumentsOpensTheLauncherWindowWithItsHeading) {
-  if (!has_program("xvfb-run") || !has_program("xwd") || !has_program("xwininfo"))
-    GTEST_SKIP() << "xvfb-run, xwd or xwininfo is not installed";
+  if (!xserver_tools_present() || !has_program("xwd")) GTEST_SKIP() << "Xvfb, xauth or xwd is not installed";
   std::string dir = work_dir() + "/xvfb";
   ASSERT_EQ(std::system(("rm -rf " + quote(dir) + " && mkdir -p " + quote(dir + "/home")).c_str()), 0);
+  XServer x;
+  ASSERT_TRUE(xserver_start(&x, dir, kDisplayWidth, kDisplayHeight)) << read_file(x.log);
   const std::vector<uint32_t> ref = reference_screen();
 
-  // Dumps until one shows the whole heading right; the last one is judged.
-  pid_t pid = start_launcher(dir);
+  // Dumps until one shows the whole heading right, or the program ends;
+  // the last dump is judged. A slow machine only makes this take longer.
+  pid_t pid = start_launcher(dir, x);
   ASSERT_GT(pid, 0);
+  const std::string shot_file = dir + "/shot.xwd";
   XwdImage shot;
   bool parsed = false, ended = false;
   HeadingSeen seen;
   int status = -1;
-  const auto deadline = std::chrono::steady_clock::now() + kHeadingWait;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(kHangGuardS);
   while (!ended && std::chrono::steady_clock::now() < deadline && !(seen.inside && seen.wrong == 0)) {
-    std::this_thread::sleep_for(kDumpPoll);
     ended = waitpid(pid, &status, WNOHANG) == pid;
-    parsed = xwd_parse(read_file(dir + "/shot.xwd"), &shot);
+    if (dump_display(x, shot_file)) parsed = xwd_parse(read_file(shot_file), &shot);
     if (parsed) seen = look_for_heading(shot, ref);
+    if (!(seen.inside && seen.wrong == 0)) std::this_thread::sleep_for(kDumpPause);
   }
-  std::ofstream(dir + "/stop").put('\n');
-  if (!ended) waitpid(pid, &status, 0);
-
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/xvfb.txt");
-  ASSERT_TRUE(parsed) << read_file(dir + "/xvfb.txt");
-  ASSERT_TRUE(seen.found) << "no heading on the display; the run said: " << read_file(dir + "/xvfb.txt");
-  ASSERT_TRUE(seen.inside) << seen.ox << "," << seen.oy;
+  const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+  }
+  const std::string said = "after " + std::to_string(waited.count()) + " s; the program said:\n" +
+                           read_file(dir + "/run.txt") + "\nthe server's log:\n" + read_file(x.log);
+  EXPECT_FALSE(ended) << "the program ended before its heading showed " << said;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " " << said;
+  ASSERT_TRUE(parsed) << "no dump of the display " << said;
+  ASSERT_TRUE(seen.found) << "no heading on the display " << said;
+  ASSERT_TRUE(seen.inside) << seen.ox << "," << seen.oy << " " << said;
   EXPECT_GT(seen.painted, 1000);
-  EXPECT_EQ(seen.wrong, 0);
+  EXPECT_EQ(seen.wrong, 0) << said;
 }
 
 }  // namespace

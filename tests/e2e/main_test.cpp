@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/xserver.h"
 
 namespace {
 
@@ -240,11 +242,42 @@ TEST(MainProcess, MissingGameFolderIsNamed) {
 TEST(MainProcess, NoDisplayEndsWithStatusOneAndPointsAtHeadless) {
   for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--no-launcher"}}) {
     args.insert(args.end(), {"--seconds", "5", "--game", demo_data()});
-    ProcResult r = run(args, "ASAN_OPTIONS=detect_leaks=0 HOME=" + work_dir(), 60,
+    ProcResult r = run(args, "ASAN_OPTIONS=detect_leaks=0 HOME=" + work_dir(),
                        {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_EQ(r.status, 1) << r.err;
     // Display libraries probed on the way may add lines of their own.
     EXPECT_NE(r.err.find("no display found; --headless runs without one\n"), std::string::npos) << r.err;
+  }
+}
+
+size_t count_of(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A display that is there but turns the program away (its cookie is not
+// in the program's XAUTHORITY) makes SDL fall back to its offscreen driver
+// at the window's own init. The program asks again a bounded number of
+// times, as it would a server in the middle of a reset, then gives up.
+TEST(MainProcess, DisplayThatTurnsTheProgramAwayEndsWithStatusOneAfterItsTries) {
+  if (!xserver_tools_present()) GTEST_SKIP() << "Xvfb or xauth is not installed";
+  constexpr size_t kTries = 30;
+  const std::string dir = work_dir() + "/refusing_display";
+  ASSERT_EQ(std::system(("rm -rf " + quote(dir) + " && mkdir -p " + quote(dir)).c_str()), 0);
+  XServer x;
+  ASSERT_TRUE(xserver_start(&x, dir, 640, 480, true)) << read_file(x.log);
+  std::ofstream(dir + "/no_cookie").put('\n');
+  const std::string env = "ASAN_OPTIONS=detect_leaks=0 HOME=" + quote(dir) + " DISPLAY=:" +
+                          std::to_string(x.display) + " XAUTHORITY=" + quote(dir + "/no_cookie");
+  for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--no-launcher"}}) {
+    size_t refused_before = count_of(read_file(x.log), " rejected from local host");
+    args.insert(args.end(), {"--seconds", "5", "--game", demo_data()});
+    ProcResult r = run(args, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(r.status, 1) << joined(args) << "\n" << r.err;
+    EXPECT_EQ(count_of(r.err, "no display found; --headless runs without one\n"), 1u) << r.err;
+    EXPECT_EQ(count_of(read_file(x.log), " rejected from local host") - refused_before, kTries)
+        << joined(args) << "\nthe server's log:\n" << read_file(x.log);
   }
 }
 

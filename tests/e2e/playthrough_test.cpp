@@ -22,7 +22,6 @@ namespace {
 // make_playthrough.sh: it fires from the first frame of play until shortly
 // before the ending and types a name once the table is in.
 constexpr double kRunSeconds = 1096;
-constexpr int kRunTimeoutS = 900;  // a sanitizer build on a loaded machine
 constexpr const char *kTail = " a v";
 
 struct Moment {
@@ -109,8 +108,7 @@ class PlayThrough : public testing::Test {
     std::string trace = dir_ + "/trace.txt";
     result_ = run({"--headless", "--no-launcher", "--game", demo_copy("playthrough_game"), "--args", kTail, "--seconds",
                    std::to_string(kRunSeconds), "--keys", key_script(), "--shots", shots_arg(dir_, moments),
-                   "--trace-calls", trace},
-                  "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
+                   "--trace-calls", trace});
     calls_ = read_trace_of(trace, {kOptionsScreen, kMenuScreen, kSongStart, kStageStart, kBossSetUp, kInterludeA,
                                    kInterludeB, kEnding, kHighScores});
     std::remove(trace.c_str());
@@ -379,8 +377,7 @@ TEST(PlayThroughTwice, ScreenshotsAndWavAreByteIdentical) {
     mkdir(out.c_str(), 0755);
     ProcResult r = run({"--headless", "--no-launcher", "--game", demo_copy("twice_game"), "--args", kTail, "--seconds",
                         std::to_string(kSeconds), "--keys", key_script(), "--shots", shots_arg(out, moments), "--wav",
-                        out + "/run.wav"},
-                       "SDL_VIDEODRIVER=offscreen", kRunTimeoutS);
+                        out + "/run.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const Moment &m : moments) files[n].push_back(read_file(out + "/" + m.name + ".ppm"));
     files[n].push_back(read_file(out + "/run.wav"));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,17 @@ struct ProcResult {
   std::string err;
   std::string out;
 };
+
+// Every run of the program has one hang guard: far above what a sanitizer
+// build on a loaded machine needs, and short of the test's CTest TIMEOUT by
+// room for the test's other runs, so that the test itself reports a hang.
+constexpr int kGuardRoomS = 300;
+constexpr int kHangGuardS = KEZ_TEST_TIMEOUT_S - kGuardRoomS;
+static_assert(kHangGuardS >= 600, "the CTest TIMEOUT leaves the hang guard too little");
+// What timeout(1) gives when the guard ended the run, by TERM or, when that
+// went unheeded, by KILL.
+constexpr int kGuardTermStatus = 124, kGuardKillStatus = 137;
+constexpr int kGuardKillAfterS = 30;
 
 inline std::string quote(const std::string &s) {
   std::string q = "'";
@@ -40,19 +52,33 @@ inline std::string work_dir() {
   return d;
 }
 
-// `unset` names variables taken out of the environment first.
+inline std::string joined(const std::vector<std::string> &args) {
+  std::string all;
+  for (const std::string &a : args) all += " " + quote(a);
+  return all;
+}
+
+// `unset` names variables taken out of the environment first. A run that
+// the guard ends fails the test with its stderr; a headless run's last line
+// then says how far its virtual clock came.
 inline ProcResult run(const std::vector<std::string> &args, const std::string &env = "SDL_VIDEODRIVER=offscreen",
-                      int timeout_s = 60, const std::vector<std::string> &unset = {}) {
+                      const std::vector<std::string> &unset = {}) {
   std::string dir = work_dir();
   std::string cmd = "cd " + quote(dir) + " && env";
   for (const std::string &name : unset) cmd += " -u " + quote(name);
-  cmd += " SDL_AUDIODRIVER=dummy " + env + " timeout " + std::to_string(timeout_s) + " " +
-         quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin");
-  for (const std::string &a : args) cmd += " " + quote(a);
+  cmd += " SDL_AUDIODRIVER=dummy " + env + " timeout -k " + std::to_string(kGuardKillAfterS) + " " +
+         std::to_string(kHangGuardS) + " " + quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin") + joined(args);
   cmd += " 2>" + quote(dir + "/stderr.txt") + " >" + quote(dir + "/stdout.txt");
+  const auto start = std::chrono::steady_clock::now();
   int raw = std::system(cmd.c_str());
-  return ProcResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir + "/stderr.txt"),
-                    read_file(dir + "/stdout.txt")};
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  ProcResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir + "/stderr.txt"),
+               read_file(dir + "/stdout.txt")};
+  if (r.status == kGuardTermStatus || r.status == kGuardKillStatus)
+    ADD_FAILURE() << "the hang guard ended the run after " << took.count() << " s of real time (bound "
+                  << kHangGuardS << " s):" << joined(args) << "\nits stderr:\n"
+                  << r.err;
+  return r;
 }
 
 // A headless run on the game folder `game` for `seconds`, the game given
