@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -110,21 +108,6 @@ bool has_program(const char *name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Starts the program with no arguments in `dir`, HOME there too, as a
-// client of the server; its output goes to run.txt. Returns its pid.
-pid_t start_launcher(const std::string &dir, const XServer &x) {
-  std::string cmd = "cd " + quote(dir) + " && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY HOME=" +
-                    quote(dir + "/home") + " " + xserver_env(x) +
-                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
-                    quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin") + " >run.txt 2>&1";
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
 // The whole display into `into`, written aside first so that a dump is
 // never read half made.
 bool dump_display(const XServer &x, const std::string &into) {
@@ -191,30 +174,28 @@ TEST(LauncherXvfb, NoArgumentsOpensTheLauncherWindowWithItsHeading) {
 
   // Dumps until one shows the whole heading right, or the program ends;
   // the last dump is judged. A slow machine only makes this take longer.
-  pid_t pid = start_launcher(dir, x);
-  ASSERT_GT(pid, 0);
+  Started run = start({}, "HOME=" + quote(dir + "/home") + " " + xserver_env(x) + " ASAN_OPTIONS=detect_leaks=0",
+                      {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+  ASSERT_GT(run.pid, 0);
   const std::string shot_file = dir + "/shot.xwd";
   XwdImage shot;
-  bool parsed = false, ended = false;
+  bool parsed = false;
   HeadingSeen seen;
-  int status = -1;
-  const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + std::chrono::seconds(kHangGuardS);
-  while (!ended && std::chrono::steady_clock::now() < deadline && !(seen.inside && seen.wrong == 0)) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
+  const auto begun = std::chrono::steady_clock::now();
+  const auto deadline = begun + std::chrono::seconds(kHangGuardS);
+  while (!ended(&run) && std::chrono::steady_clock::now() < deadline && !(seen.inside && seen.wrong == 0)) {
     if (dump_display(x, shot_file)) parsed = xwd_parse(read_file(shot_file), &shot);
     if (parsed) seen = look_for_heading(shot, ref);
     if (!(seen.inside && seen.wrong == 0)) std::this_thread::sleep_for(kDumpPause);
   }
-  const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-  if (!ended) {
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
-  }
-  const std::string said = "after " + std::to_string(waited.count()) + " s; the program said:\n" +
-                           read_file(dir + "/run.txt") + "\nthe server's log:\n" + read_file(x.log);
-  EXPECT_FALSE(ended) << "the program ended before its heading showed " << said;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " " << said;
+  const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begun);
+  const bool ended_by_itself = run.done;
+  // The window's close, as SDL takes the signal: the launcher quits.
+  ProcResult r = finish(&run, SIGTERM);
+  const std::string said = "after " + std::to_string(waited.count()) + " s; the program said:\n" + r.err + r.out +
+                           "\nthe server's log:\n" + read_file(x.log);
+  EXPECT_FALSE(ended_by_itself) << "the program ended before its heading showed " << said;
+  EXPECT_EQ(r.status, 0) << said;
   ASSERT_TRUE(parsed) << "no dump of the display " << said;
   ASSERT_TRUE(seen.found) << "no heading on the display " << said;
   ASSERT_TRUE(seen.inside) << seen.ox << "," << seen.oy << " " << said;

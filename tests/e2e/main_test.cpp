@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/process.h"
@@ -55,20 +57,48 @@ TEST(MainProcess, VerboseHeadlessPrintsTheStatisticsButNoHostInitLine) {
 }
 
 // The run's time counts from the game's start, however long the window
-// took to open; 6 s only bounds it. The GL driver behind the offscreen
-// window keeps allocations past exit, which a sanitizer build would report.
-TEST(MainProcess, WindowRunOpensPresentsAndEndsAtTheTimeLimit) {
-  ProcResult r = run({"--no-launcher", "--verbose", "--seconds", "6", "--game", demo_data()},
-                     "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+// took to open. The GL driver behind the offscreen window keeps
+// allocations past exit, which a sanitizer build would report.
+constexpr const char *kOffscreenWindow = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0";
+
+// The figure after `label` in the statistics line; -1 when it is missing.
+long long stat_before(const std::string &err, const std::string &label) {
+  size_t line = err.find("exit 0 after ");
+  if (line == std::string::npos) return -1;
+  size_t at = err.rfind(' ', err.find(label, line) - 1);
+  return at == std::string::npos ? -1 : std::atoll(err.c_str() + at + 1);
+}
+
+TEST(MainProcess, WindowRunEndsAtTheTimeLimit) {
+  ProcResult r = run({"--no-launcher", "--verbose", "--seconds", "1", "--game", demo_data()}, kOffscreenWindow);
   SKIP_WHILE_GAME_INCOMPLETE(r);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("host init: video "), std::string::npos) << r.err;
-  size_t at = r.err.find(" s: ", r.err.find("exit 0 after "));
+  size_t at = r.err.find("exit 0 after ");
   ASSERT_NE(at, std::string::npos) << r.err;
-  EXPECT_GT(std::atoi(r.err.c_str() + at + 4), 0) << "no timer interrupt: " << r.err;
-  at = r.err.find(" keyboard IRQs, ");
-  ASSERT_NE(at, std::string::npos) << r.err;
-  EXPECT_GT(std::atoi(r.err.c_str() + at + 16), 0) << "no frame presented: " << r.err;
+  EXPECT_GE(std::atof(r.err.c_str() + at + 13), 1.0) << r.err;
+}
+
+// Watched until its clock has come 30 recorded frames (half a second) far,
+// then closed as SDL takes a TERM signal: by then it has presented frames
+// and taken timer interrupts, however slowly the machine ran it.
+TEST(MainProcess, WindowRunPresentsAndTakesTimerInterrupts) {
+  const std::string frames = work_dir() + "/window_frames";
+  ASSERT_EQ(std::system(("rm -rf " + quote(frames)).c_str()), 0);
+  Started w = start({"--no-launcher", "--verbose", "--game", demo_data(), "--record-frames", frames}, kOffscreenWindow);
+  ASSERT_GT(w.pid, 0);
+  const std::string last = frames + "/frame_000030.ppm";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
+  struct stat st;
+  while (!ended(&w) && std::chrono::steady_clock::now() < deadline && stat(last.c_str(), &st) != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool ended_by_itself = w.done;
+  ProcResult r = finish(&w, SIGTERM);
+  SKIP_WHILE_GAME_INCOMPLETE(r);
+  ASSERT_FALSE(ended_by_itself) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(stat_before(r.err, " timer IRQs"), 0) << r.err;
+  EXPECT_GT(stat_before(r.err, " frames"), 0) << r.err;
 }
 
 TEST(MainProcess, AcceleratedRendererMissingEndsWithStatusOne) {

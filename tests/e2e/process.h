@@ -2,6 +2,7 @@
 // folder, bounded by timeout, with the audio driver always set; and what
 // the runs leave behind, their call traces and screenshots.
 #pragma once
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,27 +59,78 @@ inline std::string joined(const std::vector<std::string> &args) {
   return all;
 }
 
-// `unset` names variables taken out of the environment first. A run that
-// the guard ends fails the test with its stderr; a headless run's last line
-// then says how far its virtual clock came.
+// The shell command that runs the program in `dir` with `args`: `env` set
+// and the variables `unset` names taken out first, the audio driver always
+// set, standard error and output into files there.
+inline std::string program_command(const std::vector<std::string> &args, const std::string &env,
+                                   const std::vector<std::string> &unset, const std::string &dir,
+                                   const std::string &wrapper) {
+  std::string cmd = "cd " + quote(dir) + " && exec env";
+  for (const std::string &name : unset) cmd += " -u " + quote(name);
+  cmd += " SDL_AUDIODRIVER=dummy " + env + " " + wrapper + quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin") +
+         joined(args);
+  return cmd + " 2>" + quote(dir + "/stderr.txt") + " >" + quote(dir + "/stdout.txt");
+}
+
+inline ProcResult outputs_of(int raw_status, const std::string &dir) {
+  return ProcResult{WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1, read_file(dir + "/stderr.txt"),
+                    read_file(dir + "/stdout.txt")};
+}
+
+// A run to its end. A run that the guard ends fails the test with its
+// stderr; a headless run's last line then says how far its virtual clock
+// came.
 inline ProcResult run(const std::vector<std::string> &args, const std::string &env = "SDL_VIDEODRIVER=offscreen",
                       const std::vector<std::string> &unset = {}) {
-  std::string dir = work_dir();
-  std::string cmd = "cd " + quote(dir) + " && env";
-  for (const std::string &name : unset) cmd += " -u " + quote(name);
-  cmd += " SDL_AUDIODRIVER=dummy " + env + " timeout -k " + std::to_string(kGuardKillAfterS) + " " +
-         std::to_string(kHangGuardS) + " " + quote(std::string(KEZ_BINARY_DIR) + "/kez-torvin") + joined(args);
-  cmd += " 2>" + quote(dir + "/stderr.txt") + " >" + quote(dir + "/stdout.txt");
+  const std::string dir = work_dir();
+  const std::string guard =
+      "timeout -k " + std::to_string(kGuardKillAfterS) + " " + std::to_string(kHangGuardS) + " ";
   const auto start = std::chrono::steady_clock::now();
-  int raw = std::system(cmd.c_str());
+  int raw = std::system(program_command(args, env, unset, dir, guard).c_str());
   const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-  ProcResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir + "/stderr.txt"),
-               read_file(dir + "/stdout.txt")};
+  ProcResult r = outputs_of(raw, dir);
   if (r.status == kGuardTermStatus || r.status == kGuardKillStatus)
     ADD_FAILURE() << "the hang guard ended the run after " << took.count() << " s of real time (bound "
                   << kHangGuardS << " s):" << joined(args) << "\nits stderr:\n"
                   << r.err;
   return r;
+}
+
+// A run in the background, for a test that watches what it does and ends
+// it; its output files lie in `dir`.
+struct Started {
+  pid_t pid = -1;
+  std::string dir;
+  bool done = false;
+  int raw_status = -1;
+};
+
+inline Started start(const std::vector<std::string> &args, const std::string &env,
+                     const std::vector<std::string> &unset = {}) {
+  Started s;
+  s.dir = work_dir();
+  const std::string cmd = program_command(args, env, unset, s.dir, "");
+  s.pid = fork();
+  if (s.pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  return s;
+}
+
+inline bool ended(Started *s) {
+  if (!s->done && waitpid(s->pid, &s->raw_status, WNOHANG) == s->pid) s->done = true;
+  return s->done;
+}
+
+// Sends `sig` unless the run has ended, then waits for its end.
+inline ProcResult finish(Started *s, int sig) {
+  if (!s->done) {
+    kill(s->pid, sig);
+    waitpid(s->pid, &s->raw_status, 0);
+    s->done = true;
+  }
+  return outputs_of(s->raw_status, s->dir);
 }
 
 // A headless run on the game folder `game` for `seconds`, the game given
