@@ -101,6 +101,30 @@ TEST(MainProcess, WindowRunPresentsAndTakesTimerInterrupts) {
   EXPECT_GT(stat_before(r.err, " frames"), 0) << r.err;
 }
 
+// A headless run stopped from outside says where its clock stood, which a
+// test's hang guard passes on; the signal still ends it.
+TEST(MainProcess, HeadlessRunStoppedBySignalSaysHowFarItsClockCame) {
+  const std::string shot = work_dir() + "/at_one_second.ppm";
+  std::remove(shot.c_str());
+  Started h = start({"--headless", "--game", demo_data(), "--shots", "1:" + shot}, "");
+  ASSERT_GT(h.pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
+  struct stat st;
+  while (!ended(&h) && std::chrono::steady_clock::now() < deadline && stat(shot.c_str(), &st) != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(h.done) << read_file(h.dir + "/stderr.txt");
+  ProcResult r = finish(&h, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(h.raw_status) && WTERMSIG(h.raw_status) == SIGTERM) << h.raw_status;
+  const std::string head = "stopped by signal 15 at ";
+  size_t at = r.err.rfind(head);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  char *end = nullptr;
+  double clock_s = std::strtod(r.err.c_str() + at + head.size(), &end);
+  EXPECT_GE(clock_s, 1.0) << r.err;
+  EXPECT_EQ(std::string(end), " s of the run's clock\n") << r.err;
+  EXPECT_EQ(std::string(end - 7, 1), ".") << "six decimals: " << r.err;
+}
+
 TEST(MainProcess, AcceleratedRendererMissingEndsWithStatusOne) {
   ProcResult r = run({"--no-launcher", "--seconds", "1", "--game", demo_data()}, "SDL_VIDEODRIVER=dummy");
   EXPECT_EQ(r.status, 1);
