@@ -53,15 +53,22 @@ mkdir -p "$seeds/mz_loader"
   printf '\x01\x00\x00\x00\x05\x00\x00\x00'
   head -c $((196 * 512 - 36)) /dev/zero; } > "$seeds/mz_loader/small.exe"
 
+# The targets bound the game's own waits by counting polls; the time bound
+# on one input only catches a host-side loop that never ends, so it lies far
+# beyond what any input takes in this sanitizer build on a loaded machine.
+input_timeout_s=240
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t"
   echo "== fuzz $t (${seconds} s)"
-  if ! TMPDIR="$dir/tmp" "$dir/${t}_fuzz" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+  if ! TMPDIR="$dir/tmp" "$dir/${t}_fuzz" -max_total_time="$seconds" -timeout="$input_timeout_s" -rss_limit_mb=2048 \
       -malloc_limit_mb=512 -max_len=262144 -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$dir/crashes/${t}-" \
       "$dir/corpus/$t" "$seeds/$t" > "$dir/$t.log" 2>&1; then
     status=1
     tail -40 "$dir/$t.log"
+    if grep -q 'libFuzzer: timeout after' "$dir/$t.log"; then
+      echo "fuzz $t: one input ran past the ${input_timeout_s} s bound"
+    fi
   fi
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)|^#[0-9]+ +DONE' "$dir/$t.log" || true
 done

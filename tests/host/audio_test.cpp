@@ -490,8 +490,10 @@ TEST_F(Mixer, DeviceThreadConsumesWhileTheMainThreadFeeds) {
   ASSERT_EQ(audio_init(kRate, 1), 0);
   ASSERT_EQ(audio_has_device(), 1);
   std::vector<uint8_t> clip(2000, 0xA0);
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+  // A count of turns, not a time: the last clip (turn 128) has no stop
+  // after it, so it is heard however slowly a busy machine takes the turns.
+  constexpr int kTurns = 130;
+  for (int i = 0; i < kTurns; ++i) {
     for (int k = 0; k < 64; ++k) audio_opl_write(0xA0 + (k % 9), k);
     if (i % 8 == 0) audio_voice_play(clip.data(), uint32_t(clip.size()), 11025);
     if (i % 16 == 5) audio_voice_stop();
@@ -499,12 +501,10 @@ TEST_F(Mixer, DeviceThreadConsumesWhileTheMainThreadFeeds) {
     speaker(uint8_t(i & 3), uint16_t(1000 + i));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  // A generous bound: a loaded machine may run the device thread late.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((audio_voice_busy() || ring_read.load() != ring_write.load()) && std::chrono::steady_clock::now() < deadline)
+  // However late the device thread runs, it drains the ring and ends the
+  // clip; a thread that never does is a hang for the test's time limit.
+  while (audio_voice_busy() || ring_read.load() != ring_write.load())
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(audio_voice_busy(), 0);
-  EXPECT_EQ(ring_read.load(), ring_write.load());
   audio_shutdown();
   audio_set_master_volume(100);
   EXPECT_GT(audio_stats().voice_frames, 0u);

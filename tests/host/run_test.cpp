@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <cstdlib>
 #include <string>
 
@@ -86,8 +87,7 @@ TEST(HostRun, HeadlessShotsAndRecordedFramesAreByteIdenticalOnTwoRuns) {
 TEST(HostRun, WindowRunPresentsFramesNoFasterThanTheEmulatedRefresh) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   GlDriverAllocations gl_driver;
-  PlatformSettings s{};
-  s.seconds = 60.0;  // only bounds a run that never gets its frames
+  PlatformSettings s{};  // no time limit: the run ends on its frames
   s.scale = 1;
   s.aspect_4_3 = 1;
   g_frames_wanted = 5;
@@ -95,11 +95,12 @@ TEST(HostRun, WindowRunPresentsFramesNoFasterThanTheEmulatedRefresh) {
   g_frames_wanted = 0;
   ASSERT_EQ(r, 0);
   uint64_t elapsed_us = platform_now_us();
-  ASSERT_LT(elapsed_us, 60000000u) << "the run never presented its frames";
   EXPECT_GE(g_pump.counts.frames, 5u);
   EXPECT_LE(g_pump.counts.frames, uint64_t(elapsed_us / kFramePeriodUs));
 }
 
+// However long opening the window took, the clock starts at install: it
+// can show no more than the time since, as the host's own counter measures it.
 TEST(HostRun, WindowClockStartsWhenTheHostIsReady) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   GlDriverAllocations gl_driver;
@@ -111,13 +112,16 @@ TEST(HostRun, WindowClockStartsWhenTheHostIsReady) {
   audio_init(kRunMixRate, 0);
   constexpr useconds_t kSlowWindowUs = 400000;  // longer than the run itself
   usleep(kSlowWindowUs);
+  uint64_t before = SDL_GetPerformanceCounter();
   platform_install();
   uint64_t now = platform_now_us();
+  uint64_t since_install_us = clock_ticks_to_us(SDL_GetPerformanceCounter() - before, SDL_GetPerformanceFrequency());
   double first_tick_us = g_pump.next_irq0_us;
+  double tick_period_us = 1e6 / pit_ch0_hz();
   platform_shutdown();
   audio_shutdown();
-  EXPECT_LT(now, kSlowWindowUs);
-  EXPECT_LT(first_tick_us, kSlowWindowUs);
+  EXPECT_LE(now, since_install_us);
+  EXPECT_LE(first_tick_us, double(since_install_us) + tick_period_us);
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ int sound_main(CpuState *c) {
   for (;;) rt_poll_tick(c, kAt);
 }
 
-// Runs the program to the time limit; false when the platform cannot start.
+// Runs the program until it ends itself or the time limit; false when the
+// platform cannot start.
 bool run_sound_program(const PlatformSettings &s, bool open_audio, bool repeat, int end_after_clips = 0) {
   kit_reset();
   g_log = SoundLog{};
@@ -202,14 +203,13 @@ TEST(SoundRun, HeadlessWavHoldsTheToneThenTheClipAndTheStatusWordEnds) {
 }
 
 // The window's own pacing decides when the tone ends; only the ending of
-// the clip is checked. The run ends when the program sees the clip end; the
-// time limit only bounds a run that never sees it.
+// the clip is checked. The run has no time limit: it ends when the program
+// sees the clip end, however slowly a busy machine gets there.
 TEST(SoundRun, WindowRunWithoutAnAudioDeviceStillEndsTheClip) {
   EnvGuard video("SDL_VIDEODRIVER", "offscreen");
   EnvGuard audio("SDL_AUDIODRIVER", "no-such-driver");
   GlDriverAllocations gl_driver;
   PlatformSettings s{};
-  s.seconds = 60.0;
   s.scale = 1;
   ASSERT_TRUE(run_sound_program(s, true, false, 1));
   EXPECT_EQ(g_log.had_device, 0);
@@ -220,13 +220,13 @@ TEST(SoundRun, WindowRunWithoutAnAudioDeviceStillEndsTheClip) {
 }
 
 // Tones and clips over and over while the device thread mixes them: the
-// test to run in a ThreadSanitizer build.
+// test to run in a ThreadSanitizer build. No time limit: the run ends with
+// its third clip.
 TEST(SoundRun, WindowRunWithTheDeviceThreadEndsEveryClip) {
   EnvGuard video("SDL_VIDEODRIVER", "offscreen");
   EnvGuard audio("SDL_AUDIODRIVER", "dummy");
   GlDriverAllocations gl_driver;
   PlatformSettings s{};
-  s.seconds = 60.0;  // only bounds a run that never ends its clips
   s.scale = 1;
   ASSERT_TRUE(run_sound_program(s, true, true, 3));
   EXPECT_EQ(g_log.had_device, 1);
