@@ -241,24 +241,17 @@ char *put_decimal(char *out, uint64_t v, int width) {
   return out;
 }
 
+char *put_text(char *out, const char *text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
 // A headless run stopped from outside (a hang guard, Ctrl-C) says how far
-// its clock came, then ends as the signal would have ended it. Only
-// async-signal-safe calls here.
+// its clock came, then ends as the signal would have ended it.
 void on_stop_signal(int sig) {
-  char line[96];
-  static const char kHead[] = "stopped by signal ";
-  static const char kAt[] = " at ";
-  static const char kTail[] = " s of the run's clock\n";
-  uint64_t us = platform_now_us();
-  char *p = line;
-  for (const char *t = kHead; *t;) *p++ = *t++;
-  p = put_decimal(p, uint64_t(sig), 1);
-  for (const char *t = kAt; *t;) *p++ = *t++;
-  p = put_decimal(p, us / 1000000, 1);
-  *p++ = '.';
-  p = put_decimal(p, us % 1000000, 6);
-  for (const char *t = kTail; *t;) *p++ = *t++;
-  [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, size_t(p - line));
+  char line[kStopLineSize];
+  size_t n = host_stop_line(line, sig, platform_now_us());
+  [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, n);
   raise(sig);
 }
 
@@ -291,6 +284,17 @@ int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSet
 }
 
 }  // namespace
+
+size_t host_stop_line(char *line, int sig, uint64_t clock_us) {
+  char *p = put_text(line, "stopped by signal ");
+  p = put_decimal(p, uint64_t(sig), 1);
+  p = put_text(p, " at ");
+  p = put_decimal(p, clock_us / 1000000, 1);
+  p = put_text(p, ".");
+  p = put_decimal(p, clock_us % 1000000, 6);
+  p = put_text(p, " s of the run's clock\n");
+  return size_t(p - line);
+}
 
 int host_parse_options(int argc, char **argv, HostOptions *o) {
   *o = HostOptions{};

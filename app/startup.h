@@ -35,4 +35,10 @@ const char *host_choose_exe(const char *chosen, const char *game_dir);
 // bundle and the current folder is one the system chose; empty to stay.
 std::string host_bundle_dir(const std::string &resolved_exe, const std::string &cwd);
 
+// The line a headless run leaves on standard error when a signal stops it,
+// into `line` (kStopLineSize bytes), without a NUL; returns its length.
+// Only async-signal-safe work: it runs in the signal handler.
+constexpr size_t kStopLineSize = 96;
+size_t host_stop_line(char *line, int sig, uint64_t clock_us);
+
 int host_main(int argc, char **argv);

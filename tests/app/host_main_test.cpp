@@ -219,3 +219,26 @@ TEST_F(ExeProbe, FoldersAndFifosArePassedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostStopLine, SignalAndClockToTheMicrosecond) {
+  const struct {
+    int sig;
+    uint64_t clock_us;
+    const char *want;
+  } cases[] = {
+      {15, 0, "stopped by signal 15 at 0.000000 s of the run's clock\n"},
+      {2, 1000005, "stopped by signal 2 at 1.000005 s of the run's clock\n"},
+      {15, 999999, "stopped by signal 15 at 0.999999 s of the run's clock\n"},
+      {15, 123456789, "stopped by signal 15 at 123.456789 s of the run's clock\n"},
+      {9, UINT64_MAX, "stopped by signal 9 at 18446744073709.551615 s of the run's clock\n"},
+  };
+  for (const auto &c : cases) {
+    char line[kStopLineSize];
+    size_t n = host_stop_line(line, c.sig, c.clock_us);
+    EXPECT_EQ(std::string(line, n), c.want) << c.clock_us;
+  }
+}
+
+}  // namespace

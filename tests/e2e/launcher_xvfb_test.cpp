@@ -104,10 +104,6 @@ std::vector<uint32_t> reference_screen() {
   return buf;
 }
 
-bool has_program(const char *name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The whole display into `into`, written aside first so that a dump is
 // never read half made.
 bool dump_display(const XServer &x, const std::string &into) {

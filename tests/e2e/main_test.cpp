@@ -4,12 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/process.h"
@@ -87,15 +85,10 @@ TEST(MainProcess, WindowRunPresentsAndTakesTimerInterrupts) {
   ASSERT_EQ(std::system(("rm -rf " + quote(frames)).c_str()), 0);
   Started w = start({"--no-launcher", "--verbose", "--game", demo_data(), "--record-frames", frames}, kOffscreenWindow);
   ASSERT_GT(w.pid, 0);
-  const std::string last = frames + "/frame_000030.ppm";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
-  struct stat st;
-  while (!ended(&w) && std::chrono::steady_clock::now() < deadline && stat(last.c_str(), &st) != 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const bool ended_by_itself = w.done;
+  const bool came = wait_for_file(&w, frames + "/frame_000030.ppm");
   ProcResult r = finish(&w, SIGTERM);
   SKIP_WHILE_GAME_INCOMPLETE(r);
-  ASSERT_FALSE(ended_by_itself) << r.err;
+  ASSERT_TRUE(came) << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(stat_before(r.err, " timer IRQs"), 0) << r.err;
   EXPECT_GT(stat_before(r.err, " frames"), 0) << r.err;
@@ -108,12 +101,9 @@ TEST(MainProcess, HeadlessRunStoppedBySignalSaysHowFarItsClockCame) {
   std::remove(shot.c_str());
   Started h = start({"--headless", "--game", demo_data(), "--shots", "1:" + shot}, "");
   ASSERT_GT(h.pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
-  struct stat st;
-  while (!ended(&h) && std::chrono::steady_clock::now() < deadline && stat(shot.c_str(), &st) != 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_FALSE(h.done) << read_file(h.dir + "/stderr.txt");
+  const bool came = wait_for_file(&h, shot);
   ProcResult r = finish(&h, SIGTERM);
+  ASSERT_TRUE(came) << r.err;
   EXPECT_TRUE(WIFSIGNALED(h.raw_status) && WTERMSIG(h.raw_status) == SIGTERM) << h.raw_status;
   const std::string head = "stopped by signal 15 at ";
   size_t at = r.err.rfind(head);

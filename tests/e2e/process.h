@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct ProcResult {
@@ -72,6 +73,10 @@ inline std::string program_command(const std::vector<std::string> &args, const s
   return cmd + " 2>" + quote(dir + "/stderr.txt") + " >" + quote(dir + "/stdout.txt");
 }
 
+inline bool has_program(const char *name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 inline ProcResult outputs_of(int raw_status, const std::string &dir) {
   return ProcResult{WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1, read_file(dir + "/stderr.txt"),
                     read_file(dir + "/stdout.txt")};
@@ -121,6 +126,18 @@ inline Started start(const std::vector<std::string> &args, const std::string &en
 inline bool ended(Started *s) {
   if (!s->done && waitpid(s->pid, &s->raw_status, WNOHANG) == s->pid) s->done = true;
   return s->done;
+}
+
+// Waits until `path` exists, the run ends or the hang guard's time is up;
+// true when the file came.
+inline bool wait_for_file(Started *s, const std::string &path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
+  struct stat st;
+  while (stat(path.c_str(), &st) != 0) {
+    if (ended(s) || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 // Sends `sig` unless the run has ended, then waits for its end.

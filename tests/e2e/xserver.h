@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/process.h"
 
@@ -24,9 +25,7 @@ struct XServer {
   ~XServer();
 };
 
-inline bool xserver_tools_present() {
-  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") == 0;
-}
+inline bool xserver_tools_present() { return has_program("Xvfb") && has_program("xauth"); }
 
 inline std::string xserver_cookie() {
   std::ifstream f("/dev/urandom", std::ios::binary);
@@ -62,6 +61,11 @@ inline bool xserver_start(XServer *x, const std::string &dir, int w, int h, bool
   if (pipe(ready) != 0) return false;
   const std::string fd = std::to_string(ready[1]);
   const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+  std::vector<const char *> argv = {"Xvfb",  "-displayfd", fd.c_str(),      "-nolisten", "tcp",
+                                    "-noreset", "-auth",   x->auth.c_str(), "-screen",   "0",
+                                    screen.c_str()};
+  if (audit) argv.insert(argv.end(), {"-audit", "4"});
+  argv.push_back(nullptr);
   x->pid = fork();
   if (x->pid == 0) {
     close(ready[0]);
@@ -70,12 +74,7 @@ inline bool xserver_start(XServer *x, const std::string &dir, int w, int h, bool
       dup2(fileno(log), STDOUT_FILENO);
       dup2(fileno(log), STDERR_FILENO);
     }
-    if (audit)
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-auth", x->auth.c_str(),
-             "-audit", "4", "-screen", "0", screen.c_str(), static_cast<char *>(nullptr));
-    else
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-auth", x->auth.c_str(),
-             "-screen", "0", screen.c_str(), static_cast<char *>(nullptr));
+    execvp("Xvfb", const_cast<char *const *>(argv.data()));
     _exit(127);
   }
   close(ready[1]);
