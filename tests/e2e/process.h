@@ -140,12 +140,20 @@ inline bool wait_for_file(Started *s, const std::string &path) {
   return true;
 }
 
-// Sends `sig` unless the run has ended, then waits for its end.
+// Sends `sig` unless the run has ended, then waits for its end; a run
+// that outlasts the hang guard after the signal fails the test and is killed.
 inline ProcResult finish(Started *s, int sig) {
   if (!s->done) {
     kill(s->pid, sig);
-    waitpid(s->pid, &s->raw_status, 0);
-    s->done = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
+    while (!ended(s) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!s->done) {
+      ADD_FAILURE() << "the run went on for " << kHangGuardS << " s after signal " << sig;
+      kill(s->pid, SIGKILL);
+      waitpid(s->pid, &s->raw_status, 0);
+      s->done = true;
+    }
   }
   return outputs_of(s->raw_status, s->dir);
 }
