@@ -128,16 +128,21 @@ inline bool ended(Started *s) {
   return s->done;
 }
 
+// Waits until `done` holds or the hang guard's time is up.
+template <class Done>
+void wait_within_guard(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // Waits until `path` exists, the run ends or the hang guard's time is up;
 // true when the file came.
 inline bool wait_for_file(Started *s, const std::string &path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
   struct stat st;
-  while (stat(path.c_str(), &st) != 0) {
-    if (ended(s) || std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  auto came = [&path, &st] { return stat(path.c_str(), &st) == 0; };
+  wait_within_guard([&] { return came() || ended(s); });
+  return came();
 }
 
 // Sends `sig` unless the run has ended, then waits for its end; a run
@@ -145,9 +150,7 @@ inline bool wait_for_file(Started *s, const std::string &path) {
 inline ProcResult finish(Started *s, int sig) {
   if (!s->done) {
     kill(s->pid, sig);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardS);
-    while (!ended(s) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wait_within_guard([s] { return ended(s); });
     if (!s->done) {
       ADD_FAILURE() << "the run went on for " << kHangGuardS << " s after signal " << sig;
       kill(s->pid, SIGKILL);
