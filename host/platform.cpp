@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "host/audio.h"
@@ -210,6 +211,15 @@ bool env_set(const char *name) {
   return v && *v;
 }
 
+// The drivers that can reach the displays the environment names; empty
+// when it names none.
+std::string named_display_drivers() {
+  std::string drivers;
+  if (env_set("DISPLAY")) drivers = "x11";
+  if (env_set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
 bool video_driver_blind(const char *name) {
   return name && (!std::strcmp(name, "offscreen") || !std::strcmp(name, "dummy"));
 }
@@ -328,16 +338,29 @@ int platform_check_settings(const PlatformSettings *s) {
 int platform_video_start(uint32_t sdl_flags) {
   // SDL tries only the drivers SDL_VIDEODRIVER names: what comes up was asked for.
   const bool driver_chosen = env_set("SDL_VIDEODRIVER");
-  const bool display_named = env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
-  for (int tries = 1;; ++tries) {
-    if (SDL_Init(sdl_flags) != 0) return -1;
-    if (driver_chosen || !video_driver_blind(SDL_GetCurrentVideoDriver())) return 0;
+  const std::string display_drivers = named_display_drivers();
+  int result = kVideoNoDisplay;
+  for (int tries = 1; tries <= kVideoTries; ++tries) {
+    if (tries > 1) {
+      SDL_Delay(kVideoRetryMs);
+      // Each other driver SDL would go on to can print its own complaint
+      // every time; the named display needs only its own.
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, display_drivers.c_str());
+    }
+    if (SDL_Init(sdl_flags) != 0) {
+      if (tries == 1) return -1;
+      continue;
+    }
+    if (driver_chosen || !video_driver_blind(SDL_GetCurrentVideoDriver())) {
+      result = 0;
+      break;
+    }
     SDL_QuitSubSystem(sdl_flags);
-    if (!display_named || tries == kVideoTries) break;
-    SDL_Delay(kVideoRetryMs);
+    if (display_drivers.empty()) break;
   }
-  std::fputs("no display found; --headless runs without one\n", stderr);
-  return kVideoNoDisplay;
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (result == kVideoNoDisplay) std::fputs("no display found; --headless runs without one\n", stderr);
+  return result;
 }
 
 int make_folders(const char *dir) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,6 +324,45 @@ TEST(MainProcess, DisplayThatTurnsTheProgramAwayEndsWithStatusOneAfterItsTries) 
     EXPECT_EQ(count_of(r.err, "no display found; --headless runs without one\n"), 1u) << r.err;
     EXPECT_EQ(count_of(read_file(x.log), " rejected from local host") - refused_before, kTries)
         << joined(args) << "\nthe server's log:\n" << read_file(x.log);
+  }
+}
+
+// A display number that no server answers: neither its socket nor its
+// lock file is there.
+int unanswered_display() {
+  constexpr int kFirst = 4000, kLast = 4999;
+  struct stat st;
+  for (int n = kFirst; n < kLast; ++n) {
+    const std::string num = std::to_string(n);
+    if (stat(("/tmp/.X11-unix/X" + num).c_str(), &st) != 0 && stat(("/tmp/.X" + num + "-lock").c_str(), &st) != 0)
+      return n;
+  }
+  return kLast;
+}
+
+// Each line of `text` that comes more than once.
+std::vector<std::string> repeated_lines(const std::string &text) {
+  std::map<std::string, int> seen;
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::string> twice;
+  while (std::getline(in, line))
+    if (++seen[line] == 2) twice.push_back(line);
+  return twice;
+}
+
+// A named display whose server is gone, where no session folder is set (a
+// container, a cron job): the retries ask only for the X11 driver, so a
+// display library's complaint about the missing folder comes at most once.
+TEST(MainProcess, DisplayThatDoesNotAnswerGetsOneLineNotOnePerTry) {
+  const std::string env = "ASAN_OPTIONS=detect_leaks=0 HOME=" + quote(work_dir()) +
+                          " DISPLAY=:" + std::to_string(unanswered_display());
+  for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--no-launcher"}}) {
+    args.insert(args.end(), {"--seconds", "5", "--game", demo_data()});
+    ProcResult r = run(args, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+    EXPECT_EQ(r.status, 1) << joined(args) << "\n" << r.err;
+    EXPECT_EQ(count_of(r.err, "no display found; --headless runs without one\n"), 1u) << r.err;
+    EXPECT_EQ(repeated_lines(r.err), std::vector<std::string>{}) << r.err;
   }
 }
 
