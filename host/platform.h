@@ -37,7 +37,7 @@ constexpr int kVideoNoDisplay = -2;
 // see: 0; -1 when SDL fails (SDL_GetError says why, nothing printed);
 // kVideoNoDisplay after the line "no display found; --headless runs without
 // one", with SDL's video shut again. A display that is named but does not
-// answer gets a few more tries first.
+// answer gets a few more tries first, each asking only for its own driver.
 int platform_video_start(uint32_t sdl_flags);
 // 0, or -1 when SDL or the window cannot start or no display shows it (a
 // line on standard error).
