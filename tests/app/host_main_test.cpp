@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -163,19 +164,13 @@ TEST(HostPaths, BundleFolderRule) {
 class ExeProbe : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = ::testing::TempDir() + "exe_probe_" + std::to_string(getpid());
-    mkdir(root_.c_str(), 0755);
+    root_ = scratch_dir();
     mkdir((root_ + "/game").c_str(), 0755);
     mkdir((root_ + "/work").c_str(), 0755);
     ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
     ASSERT_EQ(chdir(root_.c_str()), 0);
   }
-  void TearDown() override {
-    for (const char *f : {"game/KEZ_EN_FINAL.EXE", "game/KEZ_EN.EXE", "work/KEZ_EN_FINAL.EXE", "mine.exe"})
-      std::remove(f);
-    rmdir("mine.exe");
-    ASSERT_EQ(chdir(cwd_), 0);
-  }
+  void TearDown() override { ASSERT_EQ(chdir(cwd_), 0); }
   static void touch(const char *path) { std::fclose(std::fopen(path, "wb")); }
 
   std::string root_;
@@ -205,7 +200,6 @@ TEST_F(ExeProbe, NamesThatDoNotFitAreNotTried) {
   touch("game/KEZ_EN_FINA");
   touch("game/KEZ_EN.EXE");
   EXPECT_EQ(std::string(host_choose_exe("mine.exe", game.c_str())), game + "/KEZ_EN.EXE");
-  std::remove("game/KEZ_EN_FINA");
 }
 
 TEST_F(ExeProbe, FoldersAndFifosArePassedOver) {
@@ -215,7 +209,6 @@ TEST_F(ExeProbe, FoldersAndFifosArePassedOver) {
   EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "work/KEZ_EN_FINAL.EXE");
   ASSERT_EQ(mkdir("mine.exe", 0755), 0);
   EXPECT_STREQ(host_choose_exe("mine.exe", "game"), "work/KEZ_EN_FINAL.EXE");
-  rmdir("game/KEZ_EN_FINAL.EXE");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -15,14 +14,17 @@
 #include "launcher/assets.h"
 #include "launcher/launcher.h"
 #include "launcher/screen.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
+// The working folder for every input: a scratch folder, removed when the
+// fuzzer ends without a finding.
 void enter_own_folder() {
+  static ScratchDir folder("kez_settings");
   static bool done = false;
   if (done) return;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kez_settings_XXXXXX").string();
-  if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0) std::abort();
+  if (chdir(folder.path.c_str()) != 0) std::abort();
   done = true;
 }
 

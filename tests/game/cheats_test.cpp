@@ -16,6 +16,7 @@
 #include "host/enhanced_music.h"
 #include "runtime/loader.h"
 #include "runtime/memory.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -171,8 +172,7 @@ TEST_F(CheatsTest, HitOnFmAddsDrumsAndLevels) {
 }
 
 TEST_F(CheatsTest, SongStartAndStopReachTheArrangedMusic) {
-  char name[] = "/tmp/kez-cheats-XXXXXX";
-  std::string dir = mkdtemp(name);
+  const std::string &dir = scratch_dir();
   std::ofstream(dir + "/title.wav", std::ios::binary)
       << std::string("RIFF\x2C\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xAC\0\0\x88\x58\x01\0\x02\0\x10\0data\x08\0\0\0", 44)
       << std::string("\x10\0\x20\0\x30\0\x40\0", 8);
@@ -194,9 +194,6 @@ TEST_F(CheatsTest, SongStartAndStopReachTheArrangedMusic) {
   wr8(0x5000, sndv::music_song.loc.off, 4);
   kit_call(kSoundSeg, 0x002C);
   EXPECT_EQ(enhanced_music_is_playing(), 1);
-
-  std::remove((dir + "/title.wav").c_str());
-  rmdir(dir.c_str());
 }
 
 TEST_F(CheatsTest, ShieldReplacementsAndFrames) {

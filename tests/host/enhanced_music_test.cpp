@@ -1,6 +1,5 @@
 #include "host/enhanced_music.h"
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,14 +14,13 @@
 
 #include "host/audio.h"
 #include "host/vorbis_check.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 namespace {
 
 constexpr int kOutRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return std::remove(path); }
 
 void write_file(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -99,15 +97,14 @@ double rms(const std::vector<int16_t> &out, size_t from, size_t to) {
 }
 
 // A game folder's track folder and the working folder with the fallback
-// folders, all under one temporary root.
+// folders, all under the test's scratch folder.
 class EnhancedMusicTest : public testing::Test {
  protected:
   std::string root, work, game_dir;
   char old_cwd[4096] = {};
 
   void SetUp() override {
-    char name[] = "/tmp/kez-music-XXXXXX";
-    root = mkdtemp(name);
+    root = scratch_dir();
     work = root + "/work";
     game_dir = root + "/game/enhanced_music";
     for (const char *d : {"/work", "/game", "/game/enhanced_music", "/work/enhanced_music", "/work/kez-torvin",
@@ -123,7 +120,6 @@ class EnhancedMusicTest : public testing::Test {
     enhanced_music_set_verbose(0);
     enhanced_music_shutdown();
     EXPECT_EQ(chdir(old_cwd), 0);
-    nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
   }
 
   std::string touch(const std::string &rel) {

@@ -3,7 +3,6 @@
 // 0000:0175, which only the exit callback (the time limit) ends.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "runtime/dos.h"
 #include "runtime/machine.h"
 #include "runtime/unwind.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -125,11 +125,19 @@ class EnvGuard {
   std::string old_;
 };
 
+// Held by a test for the life of its offscreen window: the GL driver's
+// allocations kept out of the leak check, and no shader cache of the
+// driver's written to the user's cache folder.
+struct GlDriver {
+  GlDriverAllocations allocations;
+  EnvGuard no_shader_cache{"MESA_SHADER_CACHE_DISABLE", "true"};
+};
+
 inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::string &name, double seconds) {
   constexpr uint16_t kGameStackTop = 0x2CBE;
   constexpr double kShotBeforeEnd = 0.1;
   const std::string demo = std::string(KEZ_BINARY_DIR) + "/demo-data";
-  const std::string shot = ::testing::TempDir() + name + "_" + std::to_string(getpid()) + ".ppm";
+  const std::string shot = scratch_path(name + ".ppm");
   const std::string shots = std::to_string(seconds - kShotBeforeEnd) + ":" + shot;
   kit_reset();
   far_register(0, kRunMainOff, program, "main");  // stands before the game's own
@@ -149,7 +157,5 @@ inline std::vector<uint32_t> host_run_demo_shot(GuestFn program, const std::stri
     return {};
   }
   host_run_main();
-  ShotPicture got = read_ppm(read_file(shot));
-  unlink(shot.c_str());
-  return got;
+  return read_ppm(read_file(shot));
 }

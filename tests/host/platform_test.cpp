@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "host/poll.h"
 #include "runtime/memory.h"
 #include "runtime/vga.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -190,7 +190,7 @@ TEST(Ppm, HeaderAndPixelsOfA320x200Screen) {
   g_vga.planes[1][0] = 5;              // pixel (1, 0)
   g_vga.planes[2][199 * 80 + 79] = 6;  // pixel (318, 199)
   g_vga.planes[1][1 * 80 + 0] = 6;     // pixel (1, 1)
-  std::string path = ::testing::TempDir() + "platform_shot_" + std::to_string(getpid()) + ".ppm";
+  std::string path = scratch_path("shot.ppm");
   ASSERT_EQ(write_ppm(path.c_str()), 0);
   std::string f = read_file(path);
   ASSERT_EQ(f.size(), 15u + 320 * 200 * 3);
@@ -224,7 +224,7 @@ TEST(Ppm, UnwritableFilesGiveMinusOneQuietly) {
 }
 
 TEST(Wav, HeaderAtOpenAndPatchedAtShutdown) {
-  std::string path = ::testing::TempDir() + "platform_dump_" + std::to_string(getpid()) + ".wav";
+  std::string path = scratch_path("dump.wav");
   PlatformSettings s{};
   s.wav = path.c_str();
   start_headless(s);
@@ -286,8 +286,7 @@ TEST(Wav, FullDiskIsReportedOnce) {
 // An abort skips every clean-up; the fault finishes the dump first, so its
 // header gives the sound written until then.
 TEST(Wav, FaultFinishesTheDumpBeforeTheProcessEnds) {
-  std::string path = ::testing::TempDir() + "platform_fault_" + std::to_string(getpid()) + ".wav";
-  std::remove(path.c_str());
+  std::string path = scratch_path("fault.wav");
   EXPECT_DEATH(
       {
         PlatformSettings s{};
@@ -304,7 +303,6 @@ TEST(Wav, FaultFinishesTheDumpBeforeTheProcessEnds) {
   ASSERT_EQ(f.size(), 44u + 22050 * 4);
   EXPECT_EQ(le32(f, 4), 36u + 22050 * 4);
   EXPECT_EQ(le32(f, 40), 22050u * 4);
-  std::remove(path.c_str());
 }
 
 // A screenshot name has room for 199 characters and a frame folder for

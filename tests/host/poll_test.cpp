@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "runtime/vga.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -604,8 +604,7 @@ TEST_F(Pump, SecondsLimitCallsTheExitCallback) {
 }
 
 TEST_F(Pump, ScreenshotAtTimeZeroIsTakenInTheFirstPoll) {
-  std::string path = ::testing::TempDir() + "pump_shot_" + std::to_string(getpid()) + ".ppm";
-  std::remove(path.c_str());
+  std::string path = scratch_path("shot.ppm");
   PlatformSettings s{};
   std::string script = "0:" + path;
   s.shots = script.c_str();
@@ -647,7 +646,6 @@ TEST_F(Pump, FailingFrameRecordingIsReportedOnceAndStops) {
 // Frames are recorded on frame ticks once the recording interval has run
 // out; the interval counts from the first recorded frame, not from each poll.
 TEST_F(Pump, FrameRecordingFollowsItsOwnInterval) {
-  std::string dir = ::testing::TempDir() + "pump_frames_" + std::to_string(getpid());
   struct Poll {
     uint64_t at;
     uint64_t recorded;  // frames recorded so far
@@ -664,7 +662,8 @@ TEST_F(Pump, FrameRecordingFollowsItsOwnInterval) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.fps);
-    std::filesystem::remove_all(dir);
+    // Each case records into a folder of its own.
+    std::string dir = scratch_path("frames_" + std::to_string(int(k.fps)));
     PlatformSettings s{};
     s.record_frames = dir.c_str();
     s.record_fps = k.fps;
@@ -680,7 +679,6 @@ TEST_F(Pump, FrameRecordingFollowsItsOwnInterval) {
     std::snprintf(name, sizeof name, "/frame_%06llu.ppm", (unsigned long long)n);
     EXPECT_FALSE(std::filesystem::exists(dir + name)) << name;
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The poll clears the status word of a clip that has finished before it

@@ -12,6 +12,7 @@
 #include "runtime/ports.h"
 #include "runtime/vga.h"
 #include "tests/host/host_run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ int run_program(PlatformSettings s) {
 }
 
 TEST(HostRun, HeadlessShotsAndRecordedFramesAreByteIdenticalOnTwoRuns) {
-  std::string base = ::testing::TempDir() + "host_run_" + std::to_string(getpid());
-  mkdir(base.c_str(), 0755);
+  const std::string &base = scratch_dir();
   std::string got[2];
   for (int n = 0; n < 2; ++n) {
     std::string dir = base + "/" + std::to_string(n);
@@ -86,7 +86,7 @@ TEST(HostRun, HeadlessShotsAndRecordedFramesAreByteIdenticalOnTwoRuns) {
 
 TEST(HostRun, WindowRunPresentsFramesNoFasterThanTheEmulatedRefresh) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  GlDriverAllocations gl_driver;
+  GlDriver gl_driver;
   PlatformSettings s{};  // no time limit: the run ends on its frames
   s.scale = 1;
   s.aspect_4_3 = 1;
@@ -103,7 +103,7 @@ TEST(HostRun, WindowRunPresentsFramesNoFasterThanTheEmulatedRefresh) {
 // can show no more than the time since, as the host's own counter measures it.
 TEST(HostRun, WindowClockStartsWhenTheHostIsReady) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  GlDriverAllocations gl_driver;
+  GlDriver gl_driver;
   kit_reset();
   PlatformSettings s{};
   s.seconds = 0.3;

@@ -3,7 +3,6 @@
 // word as the game does: the WAV dump of a headless run, a window run
 // without an audio device, and a window run with the device thread.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "runtime/memory.h"
 #include "runtime/ports.h"
 #include "tests/host/host_run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ Wav read_wav(const std::string &path) {
 bool is_tone(int16_t s) { return s == kToneLevel || s == -kToneLevel; }
 
 TEST(SoundRun, HeadlessWavHoldsTheToneThenTheClipAndTheStatusWordEnds) {
-  std::string wav = ::testing::TempDir() + "sound_run_" + std::to_string(getpid()) + ".wav";
+  std::string wav = scratch_path("run.wav");
   PlatformSettings s{};
   s.headless = 1;
   s.seconds = 0.6;
@@ -208,7 +208,7 @@ TEST(SoundRun, HeadlessWavHoldsTheToneThenTheClipAndTheStatusWordEnds) {
 TEST(SoundRun, WindowRunWithoutAnAudioDeviceStillEndsTheClip) {
   EnvGuard video("SDL_VIDEODRIVER", "offscreen");
   EnvGuard audio("SDL_AUDIODRIVER", "no-such-driver");
-  GlDriverAllocations gl_driver;
+  GlDriver gl_driver;
   PlatformSettings s{};
   s.scale = 1;
   ASSERT_TRUE(run_sound_program(s, true, false, 1));
@@ -225,7 +225,7 @@ TEST(SoundRun, WindowRunWithoutAnAudioDeviceStillEndsTheClip) {
 TEST(SoundRun, WindowRunWithTheDeviceThreadEndsEveryClip) {
   EnvGuard video("SDL_VIDEODRIVER", "offscreen");
   EnvGuard audio("SDL_AUDIODRIVER", "dummy");
-  GlDriverAllocations gl_driver;
+  GlDriver gl_driver;
   PlatformSettings s{};
   s.scale = 1;
   ASSERT_TRUE(run_sound_program(s, true, true, 3));

@@ -1,6 +1,6 @@
-// Temporary folders for the launcher tests, removed with their content.
+// Scratch folders for the launcher tests (tests/support/scratch.h), and
+// the working folder and file helpers that go with them.
 #pragma once
-#include <ftw.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,18 +9,11 @@
 #include <string>
 #include <sys/stat.h>
 
-inline int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-  return std::remove(path);
-}
+#include "tests/support/scratch.h"
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char name[] = "/tmp/kez-launcher-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempFolder() { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
-  std::string operator/(const std::string &rel) const { return path + "/" + rel; }
+// A fresh folder of its own; a test may hold several.
+struct TempFolder : ScratchDir {
+  TempFolder() : ScratchDir("kez_launcher") {}
 };
 
 // Runs the test inside a folder and goes back afterwards.

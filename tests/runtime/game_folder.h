@@ -1,7 +1,7 @@
-// A temporary game folder for the file-service tests: made fresh per test
-// under the system's temporary folder, removed with everything in it.
+// A game folder for the file-service tests, inside a scratch folder of the
+// test's own (tests/support/scratch.h) that also has room for a file
+// outside the game folder.
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,22 +9,18 @@
 #include <string>
 
 #include "runtime/dos.h"
+#include "tests/support/scratch.h"
 
 struct GameFolder {
-  std::filesystem::path root;  // holds the game folder and a file outside it
-  std::filesystem::path game;
+  ScratchDir scratch{"kez_files"};
+  std::filesystem::path root{scratch.path};  // holds the game folder and a file outside it
+  std::filesystem::path game{root / "game"};
 
   GameFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kez_files_XXXXXX").string();
-    root = mkdtemp(tmpl.data());
-    game = root / "game";
     std::filesystem::create_directory(game);
     dos_init(game.c_str());
   }
-  ~GameFolder() {
-    dos_init(nullptr);
-    std::filesystem::remove_all(root);
-  }
+  ~GameFolder() { dos_init(nullptr); }
 
   void put(const std::string &rel, const std::string &bytes) const {
     std::filesystem::path p = game / rel;

@@ -10,6 +10,7 @@
 #include "runtime/image.h"
 #include "runtime/loader.h"
 #include "runtime/memory.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -64,11 +65,8 @@ class LoaderTest : public testing::Test {
   void SetUp() override {
     kit_reset();
     g_load_seg = 0x1000;
-    // Test programs of other builds may run the same test at the same time.
-    path_ = testing::TempDir() + "kez_loader_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name() + ".exe";
+    path_ = scratch_path("test.exe");
   }
-  void TearDown() override { std::remove(path_.c_str()); }
 
   void write(const std::vector<uint8_t> &bytes) {
     std::FILE *f = std::fopen(path_.c_str(), "wb");
@@ -152,8 +150,6 @@ TEST_F(LoaderTest, FoldersAndFifosGiveTheBuiltInImage) {
   EXPECT_EQ(err, "");
   EXPECT_STREQ(mz_unusable(dir.c_str()), "a folder");
   EXPECT_STREQ(mz_unusable(fifo.c_str()), "not a regular file");
-  rmdir(dir.c_str());
-  std::remove(fifo.c_str());
 }
 
 long max_rss_kb() {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -9,6 +8,7 @@
 #include "runtime/machine.h"
 #include "runtime/memory.h"
 #include "runtime/vga.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -119,7 +119,7 @@ TEST_F(MachineTest, StartUpLoadsTheImageAndSetsUpTheHeap) {
 }
 
 TEST_F(MachineTest, RejectedExecutableEndsStartUpWithStatusOne) {
-  std::string path = testing::TempDir() + "kez_machine_bad_" + std::to_string(getpid()) + ".exe";
+  std::string path = scratch_path("bad.exe");
   std::vector<uint8_t> f(100000);
   f[0] = 'M';
   f[1] = 'Z';
@@ -130,7 +130,6 @@ TEST_F(MachineTest, RejectedExecutableEndsStartUpWithStatusOne) {
   std::fclose(fp);
   std::string err = kit_stderr_of([&] { EXPECT_EQ(machine_start(path.c_str(), "", " a v", true), 1); });
   EXPECT_EQ(err, path + ": bad header\n");
-  std::remove(path.c_str());
 }
 
 TEST_F(MachineTest, MainRoutineEntersWithTheStartUpRegisters) {

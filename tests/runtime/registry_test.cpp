@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "runtime/memory.h"
 #include "runtime/registry.h"
+#include "tests/support/scratch.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -288,8 +288,7 @@ TEST_F(RegistryTest, FaultTrapsWithItsKind) {
 // The trace's stream buffer and the host's files die with an abort; a
 // fault flushes the one and runs the host's hook for the others first.
 TEST(RegistryDeath, FaultFlushesTheTraceAndRunsTheHook) {
-  std::string path = testing::TempDir() + "kez_fault_trace_" + std::to_string(getpid()) + ".txt";
-  std::remove(path.c_str());
+  std::string path = scratch_path("trace.txt");
   EXPECT_DEATH(
       {
         kit_reset();
@@ -306,7 +305,6 @@ TEST(RegistryDeath, FaultFlushesTheTraceAndRunsTheHook) {
   EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
   std::fclose(f);
   EXPECT_STREQ(line, "   0.0000 0D81:0002 ?\n");
-  std::remove(path.c_str());
 }
 
 TEST(RegistryDeath, SwitchFaultLine) {

@@ -11,20 +11,14 @@
 #include "runtime/unwind.h"
 #include "tests/support/testkit.h"
 
-namespace fs = std::filesystem;
-
 #ifndef KEZ_BINARY_DIR
 #error "the test kit needs KEZ_BINARY_DIR"
 #endif
 
 DemoFolder::DemoFolder(const std::string &variants) {
-  std::string tmpl = (fs::temp_directory_path() / "kez_demo_XXXXXX").string();
-  dir = mkdtemp(tmpl.data());
   std::string cmd = std::string("'") + KEZ_BINARY_DIR + "/kez-gen-data' '" + dir.string() + "' " + variants;
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
-
-DemoFolder::~DemoFolder() { fs::remove_all(dir); }
 
 std::vector<uint8_t> DemoFolder::get(const char *name) const {
   std::ifstream in(dir / name, std::ios::binary);

@@ -1,6 +1,7 @@
-// A game folder made by the data-set generator in a fresh temporary folder
-// (with optional generator variants), and the machine started on it as the
-// game's start-up leaves it, for tests of the translated routines.
+// A game folder made by the data-set generator in a scratch folder of its
+// own (tests/support/scratch.h; with optional generator variants), and the
+// machine started on it as the game's start-up leaves it, for tests of the
+// translated routines.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -8,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 struct DemoFolder {
-  std::filesystem::path dir;
+  ScratchDir scratch{"kez_demo"};
+  std::filesystem::path dir{scratch.path};
   explicit DemoFolder(const std::string &variants = "");
-  ~DemoFolder();
-  DemoFolder(const DemoFolder &) = delete;
-  DemoFolder &operator=(const DemoFolder &) = delete;
   std::vector<uint8_t> get(const char *name) const;
   void put(const char *name, const std::vector<uint8_t> &bytes) const;
 };

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -25,10 +28,13 @@ using Bytes = std::vector<uint8_t>;
 const char *const kGameFiles[] = {"kez.dat",  "vsprite.pat", "stage.dat",    "score.dat", "adlib.dat",
                                   "mt32.dat", "sc55.dat",    "internal.dat", "voice.dat"};
 
-fs::path fresh_dir()
+// An empty folder for one run of the generator, in the running test's
+// scratch folder.
+fs::path fresh_dir(const std::string &name)
 {
-    std::string tmpl = (fs::temp_directory_path() / "kez-gen-XXXXXX").string();
-    return mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::path();
+    fs::path d = scratch_path(name);
+    fs::create_directory(d);
+    return d;
 }
 
 int run_generator(const fs::path &dir, const std::string &args = "")
@@ -61,15 +67,19 @@ unsigned be16(const Bytes &b, size_t at)
 
 class GenData : public testing::Test {
 protected:
+    // One run serves the whole suite, in a scratch folder of the suite's own.
     static void SetUpTestSuite()
     {
-        dir_ = fresh_dir();
+        scratch_ = std::make_unique<ScratchDir>("kez_gen");
+        dir_ = scratch_->path;
         ASSERT_EQ(run_generator(dir_), 0);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { scratch_.reset(); }
     static Bytes file(const char *name) { return read_file(dir_ / name); }
+    static std::unique_ptr<ScratchDir> scratch_;
     static fs::path dir_;
 };
+std::unique_ptr<ScratchDir> GenData::scratch_;
 fs::path GenData::dir_;
 
 TEST_F(GenData, BuildTreeHoldsTheDemoSet)
@@ -80,19 +90,17 @@ TEST_F(GenData, BuildTreeHoldsTheDemoSet)
 
 TEST_F(GenData, TwoRunsAreByteIdentical)
 {
-    fs::path again = fresh_dir();
+    fs::path again = fresh_dir("again");
     ASSERT_EQ(run_generator(again), 0);
     for (const char *name : kGameFiles)
         EXPECT_EQ(read_file(again / name), file(name)) << name;
-    fs::remove_all(again);
 }
 
 TEST_F(GenData, UnknownVariantIsACommandLineError)
 {
-    fs::path d = fresh_dir();
+    fs::path d = fresh_dir("out");
     EXPECT_EQ(run_generator(d, "--variant no-such-thing"), 2);
     EXPECT_EQ(run_generator(d, "--variant missing-other.dat"), 2);
-    fs::remove_all(d);
 }
 
 // ---- kez.dat ----
@@ -559,19 +567,18 @@ TEST(GenDataVariants, SpoilTheNamedFile)
         {"score-17", "score.dat", 17},
     };
     for (const VariantCase &c : cases) {
-        fs::path d = fresh_dir();
+        fs::path d = fresh_dir(c.variant);
         ASSERT_EQ(run_generator(d, std::string("--variant ") + c.variant), 0) << c.variant;
         fs::path p = d / c.file;
         EXPECT_EQ(fs::exists(p) ? long(fs::file_size(p)) : -1, c.size) << c.variant;
         for (const char *name : kGameFiles)
             EXPECT_TRUE(std::string(name) == c.file || fs::exists(d / name)) << c.variant << " " << name;
-        fs::remove_all(d);
     }
 }
 
 TEST(GenDataVariants, ContentVariants)
 {
-    fs::path d = fresh_dir();
+    fs::path d = fresh_dir("out");
     ASSERT_EQ(run_generator(d, "--variant oversized-sprite --variant score-no-nul --variant empty-stages"), 0);
     Bytes pat = read_file(d / "vsprite.pat");
     std::vector<SpriteEntry> dir = sprite_dir(pat);
@@ -601,7 +608,6 @@ TEST(GenDataVariants, ContentVariants)
     ASSERT_EQ(st.size(), 6u * 4096);
     for (size_t i = 0; i < st.size(); i += 2)
         ASSERT_EQ(st[i], 100) << i;
-    fs::remove_all(d);
 }
 
 } // namespace

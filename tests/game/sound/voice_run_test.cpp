@@ -2,7 +2,6 @@
 // start-up loader, the voice set-up, a load from "voice.dat", a start, and
 // the wait on the status word as the game's screens do it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "runtime/machine.h"
 #include "tests/host/host_run.h"
 #include "tests/support/demo_folder.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ PlainClip plain_clip(const std::vector<uint8_t> &file, int clip) {
 
 TEST(VoiceRun, BankClipPlaysToItsEndAndTheWavHoldsItsSamples) {
   DemoFolder folder;
-  const std::string wav = ::testing::TempDir() + "voice_run_" + std::to_string(getpid()) + ".wav";
+  const std::string wav = scratch_path("run.wav");
   constexpr int kClip = 9;  // a call-out made of one sound block
   run_voice_program(folder, Plan{{8}, kStartBank, kClip}, wav.c_str());
   ASSERT_TRUE(g_log.ended);
