@@ -10,6 +10,7 @@
 
 #include "launcher/launcher.h"
 #include "temp_folder.h"
+#include "tests/support/capture.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ TEST(Recorder, FramesShowTheScriptAndRepeatExactly) {
 TEST(RecorderOutput, MissingOutputFoldersAreMadeAndHoldEveryFrame) {
   TempFolder root;
   const std::string dir = root / "absent/deeper";
-  testing::internal::CaptureStderr();
+  kit_capture_stderr();
   EXPECT_EQ(launcher_record_demo(dir.c_str(), "nowhere"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(kit_captured_stderr(), "");
   for (int n : {0, 1, kFrames - 1}) EXPECT_EQ(read_file(frame_path(dir, n)).size(), kFrameSize) << n;
   EXPECT_FALSE(exists(frame_path(dir, kFrames)));
 }
@@ -183,9 +184,9 @@ TEST(RecorderOutput, UnwritableFolderStopsWithOneLineNamingTheFrame) {
   TempFolder root;
   write_file(root / "file", "x");
   const std::string dir = root / "file/out";
-  testing::internal::CaptureStderr();
+  kit_capture_stderr();
   EXPECT_EQ(launcher_record_demo(dir.c_str(), "nowhere"), 1);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = kit_captured_stderr();
   EXPECT_EQ(err, frame_path(dir, 0) + ": cannot write the launcher frame (Not a directory)\n");
 }
 

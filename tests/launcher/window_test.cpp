@@ -11,6 +11,7 @@
 
 #include "launcher/launcher.h"
 #include "temp_folder.h"
+#include "tests/support/capture.h"
 
 namespace {
 
@@ -255,9 +256,9 @@ TEST_F(WindowTest, ScaleButtonLeavesFullScreen) {
 TEST_F(WindowTest, NoVideoGivesMinusOneWithItsLine) {
   SDL_Quit();
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  testing::internal::CaptureStderr();
+  kit_capture_stderr();
   EXPECT_EQ(launcher_run(&s), -1);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = kit_captured_stderr();
   EXPECT_EQ(err.rfind("launcher: SDL_Init failed: ", 0), 0u) << err;
 }
 

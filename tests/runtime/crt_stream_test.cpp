@@ -7,6 +7,7 @@
 #include "runtime/heap.h"
 #include "runtime/memory.h"
 #include "tests/runtime/game_folder.h"
+#include "tests/support/capture.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -311,9 +312,9 @@ TEST_F(CrtStreamTest, PutsPrintsAtMost511CharactersAndANewline) {
   std::string text(600, 'q');
   kit_poke_str(kBufSeg, 0x10, text);
   g_cpu.ax = 0x5555;
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   EXPECT_EQ(call(kPuts, {0x10, kBufSeg}), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(511, 'q') + "\n");
+  EXPECT_EQ(kit_captured_stdout(), std::string(511, 'q') + "\n");
 }
 
 TEST_F(CrtStreamTest, FindFirstDescribesOneNamedFile) {

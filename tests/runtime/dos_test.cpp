@@ -11,6 +11,7 @@
 #include "runtime/unwind.h"
 #include "runtime/vga.h"
 #include "tests/runtime/game_folder.h"
+#include "tests/support/capture.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -342,11 +343,11 @@ TEST_F(DosTest, CreateEmptiesAnExistingFile) {
 TEST_F(DosTest, ConsoleOutput) {
   kit_poke_str(g_cpu.ds, 0x300, "Hi there$not this");
   g_cpu.dx = 0x300;
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   int21(0x0900);
   g_cpu.dx = 'X';
   int21(0x0277);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Hi thereX");
+  EXPECT_EQ(kit_captured_stdout(), "Hi thereX");
   EXPECT_EQ(g_cpu.ax, 0x0277);
 }
 
@@ -354,9 +355,9 @@ TEST_F(DosTest, WriteStringWithoutDollarStopsAfterItsSegment) {
   g_cpu.ds = kBufSeg;
   for (uint32_t k = 0; k < 0x10000; ++k) ram[lin_addr(kBufSeg, 0) + k] = 'a';
   g_cpu.dx = 0x8000;
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   int21(0x0900);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 0x10000u);
+  EXPECT_EQ(kit_captured_stdout().size(), 0x10000u);
 }
 
 TEST_F(DosTest, VectorsRoundTripThroughTheTable) {
@@ -404,14 +405,14 @@ TEST_F(DosTest, DateTimeAndVersion) {
 TEST_F(DosTest, FunctionsWithoutFailureClearTheCarry) {
   kit_poke_str(g_cpu.ds, 0x300, "$");
   g_cpu.dx = 0x300;
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   for (uint16_t ax : {0x0241, 0x0900, 0x2508, 0x2A00, 0x2C00, 0x3000, 0x3508}) {
     g_cpu.cf = 1;
     g_cpu.dx = 0x300;
     int21(ax);
     EXPECT_EQ(g_cpu.cf, 0) << std::hex << ax;
   }
-  testing::internal::GetCapturedStdout();
+  kit_captured_stdout();
 }
 
 TEST_F(DosTest, UnhandledFunctionSetsCarryAndTouchesNoOtherFlag) {

@@ -1,6 +1,7 @@
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -60,10 +61,13 @@ ScratchDir::ScratchDir(const std::string &prefix) {
     std::abort();
   }
   path = tmpl;
+  owner = getpid();
 }
 
 void ScratchDir::settle(bool keep) {
-  if (path.empty()) return;
+  // A death test's child shares the folder and may end through exit(),
+  // which settles every object: only the process that made it decides.
+  if (path.empty() || getpid() != owner) return;
   if (keep) {
     std::printf("scratch folder kept: %s\n", path.c_str());
     std::fflush(stdout);

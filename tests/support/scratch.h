@@ -11,6 +11,7 @@
 // program so far) has failed.
 struct ScratchDir {
   std::string path;
+  int owner = 0;  // the process that made it
   explicit ScratchDir(const std::string &prefix = "kez");
   ~ScratchDir();
   // Removes the folder, or keeps it and prints its path; once.

@@ -16,6 +16,7 @@
 #include "runtime/ports.h"
 #include "runtime/unwind.h"
 #include "runtime/vga.h"
+#include "tests/support/capture.h"
 
 namespace {
 
@@ -165,14 +166,14 @@ void kit_set_poll(std::function<void(CpuState *, uint32_t)> fn, int limit) {
 int kit_poll_count() { return g_poll_count; }
 
 std::string kit_stderr_of(const std::function<void()> &fn) {
-  testing::internal::CaptureStderr();
+  kit_capture_stderr();
   try {
     fn();
   } catch (...) {
-    testing::internal::GetCapturedStderr();
+    kit_captured_stderr();
     throw;
   }
-  return testing::internal::GetCapturedStderr();
+  return kit_captured_stderr();
 }
 
 void kit_poke(uint16_t seg, uint16_t off, const std::vector<uint8_t> &bytes) {

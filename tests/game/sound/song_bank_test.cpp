@@ -18,6 +18,7 @@
 #include "runtime/heap.h"
 #include "runtime/ports.h"
 #include "tests/support/demo_folder.h"
+#include "tests/support/capture.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -316,9 +317,9 @@ TEST_F(SongBankTest, DeviceZeroHasNoBankAndLoadsNothing) {
   start(sndv::kDeviceNone);
   sndv::music_playing.set(1);
   want({4, 12});
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   EXPECT_EQ(load(), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(kit_captured_stdout(), "");
   EXPECT_EQ(sndv::music_playing.get(), 0);
   expect_untouched_but({});
 }
@@ -329,9 +330,9 @@ TEST_F(SongBankTest, AMissingBankEndsThroughTheQuitWithAFailure) {
   std::filesystem::remove(folder->dir / "score.dat");
   start(sndv::kDeviceSc55);
   want({4});
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   int status = load();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = kit_captured_stdout();
   folder->put("sc55.dat", demo);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out, "sc55.dat: song bank not found\n");
@@ -342,9 +343,9 @@ TEST_F(SongBankTest, AHeapWithoutRoomEndsThroughTheQuitWithAFailure) {
   want({0, 4});
   while (heap_alloc_paras(16) != 0) {
   }
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   int status = load();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = kit_captured_stdout();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out, "adlib.dat: no memory for its songs\n");
 }

@@ -11,6 +11,7 @@
 #include "runtime/crt.h"
 #include "runtime/heap.h"
 #include "tests/support/demo_folder.h"
+#include "tests/support/capture.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -68,9 +69,9 @@ class DataLoadingTest : public testing::Test {
 TEST_F(DataLoadingTest, StartupLoaderPlacesTheMainDataFile) {
   DemoFolder folder;
   start(folder);
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   EXPECT_EQ(run(0x116B, 0x0004), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(kit_captured_stdout(), "");
   Bytes kez = folder.get("kez.dat");
   size_t at = 0;
   EXPECT_EQ(guest_bytes(sysv::palette.get(), 768), Bytes(kez.begin(), kez.begin() + 768));
@@ -228,9 +229,9 @@ TEST_F(DataLoadingTest, SpriteAreaBeyondSixteenBitsKeepsItsLowSixteenBits) {
   pat[entry + 3] = uint8_t(h >> 8);
   folder.put("vsprite.pat", pat);
   start(folder);
-  testing::internal::CaptureStdout();
+  kit_capture_stdout();
   EXPECT_EQ(run(0x116B, 0x0004), -1) << "the directory still fits the file";
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(kit_captured_stdout(), "");
   sysv::sprite_wanted_flag(id).set(1);
   sysv::sprite_wanted_flag(id + 1).set(1);
   run(0x116B, 0x05F9);
@@ -256,10 +257,10 @@ TEST_F(DataLoadingTest, StartupFailuresPrintTheirMessageAndEndWithStatusOne) {
     SCOPED_TRACE(f.variant);
     DemoFolder folder(f.variant);
     start(folder);
-    testing::internal::CaptureStdout();
+    kit_capture_stdout();
     int status = run(0x116B, 0x0004);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), f.message);
+    EXPECT_EQ(kit_captured_stdout(), f.message);
     EXPECT_EQ(status, 1);
   }
 }
