@@ -15,8 +15,9 @@
 #   bash bench/pump_pace.sh [BUILD_DIR]   (default build-bench, built here)
 set -euo pipefail
 source "$(dirname "$0")/release_tree.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/scripts/work_folder.sh" pump_pace
+# The runs make the program's settings file in the folder they run in.
+cd "$work"
 wall_limit=${PACE_WALL_LIMIT:-300}  # a run that crawls is cut here
 
 # run NAME SECONDS KEYS [SCORE_BYTES]: a headless run on a fresh copy of the
@@ -93,8 +94,9 @@ window() {
   shift
   local game="$work/$name" trace="$work/$name.trace"
   rm -rf "$game" && cp -r "$dir/demo-data" "$game"
-  # The game's process alone is timed, not the X server.
-  env "$@" KEZ_RATE_LOG=1 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=no-such-driver timeout 120 \
+  # The game's process alone is timed, not the X server. xvfb-run's own
+  # files go into the work folder: a killed xvfb-run leaves them behind.
+  env "$@" TMPDIR="$work" KEZ_RATE_LOG=1 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=no-such-driver timeout 120 \
     xvfb-run -a -s "-screen 0 640x480x24" /usr/bin/time -f "%U %S %e" -o "$work/$name.time" \
     "$dir/kez-torvin" --no-launcher --scale 1 --game "$game" --args " a v" --seconds 60 --keys "$window_keys" \
     --trace-calls "$trace" 2>"$work/$name.log" >/dev/null || true

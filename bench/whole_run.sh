@@ -6,16 +6,15 @@
 #   bash bench/whole_run.sh [BUILD_DIR]   (default build-bench, built here)
 set -euo pipefail
 source "$(dirname "$0")/release_tree.sh"
+source "$root/scripts/work_folder.sh" whole_run
 seconds=1096
-game=$(mktemp -d)
-trap 'rm -rf "$game"' EXIT
-cp -r "$dir/demo-data/." "$game"
+game="$work/game"
+cp -r "$dir/demo-data" "$game"
 keys=$(paste -sd, "$root/tests/e2e/playthrough.keys")
-stats=$(mktemp)
+stats="$work/stats"
 cd "$game"
 /usr/bin/time -f "%e %M" -o "$stats" env SDL_AUDIODRIVER=dummy timeout 1200 "$dir/kez-torvin" --headless \
   --no-launcher --game "$game" --args " a v" --seconds "$seconds" --keys "$keys" >/dev/null 2>&1
 read -r wall peak_kb <"$stats"
-rm -f "$stats"
 awk -v s="$seconds" -v w="$wall" -v m="$peak_kb" \
   'BEGIN { printf "emulated %d s in %.2f s wall: %.1fx real time; peak memory %.1f MB\n", s, w, s / w, m / 1024 }'

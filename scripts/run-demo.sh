@@ -17,8 +17,9 @@ fi
 shots="$dir/shots"
 mkdir -p "$shots"
 # The game writes its high scores back; a copy keeps the demo set as built.
-run_game="$dir/demo-run"
-rm -rf "$run_game" && cp -r "$game" "$run_game"
+source "$root/scripts/work_folder.sh" run_demo
+run_game="$work/game"
+cp -r "$game" "$run_game"
 keys=$(paste -sd, "$root/tests/e2e/playthrough.keys")
 timeout 300 "$dir/kez-torvin" --game "$run_game" --headless --no-launcher --args " a v" --seconds 165 \
   --keys "$keys" --shots "17.5:$shots/title.ppm,31.8:$shots/options.ppm,46:$shots/play.ppm,160:$shots/boss.ppm" "$@"

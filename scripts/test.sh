@@ -10,8 +10,8 @@ status=0
 passed=0
 failed=0
 skipped=0
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+source "$root/scripts/work_folder.sh" test
+log="$work/ctest.log"
 for cfg in plain asan; do
   dir="$root/build-test-$cfg"
   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEZ_BENCH=OFF)

@@ -57,7 +57,6 @@ TEST(GameRun, VerboseNamesARefusedArrangedTrack) {
         << empty_wav;
   std::ofstream(work_dir() + "/keztorvin.ini") << "music_type = 1\n";
   ProcResult r = run({"--headless", "--verbose", "--seconds", "3", "--game", game, "--args", " a v"});
-  std::remove((work_dir() + "/keztorvin.ini").c_str());
   EXPECT_EQ(r.status, 0) << r.err;
   size_t at = r.err.find("arranged track " + tracks + "/");
   ASSERT_NE(at, std::string::npos) << r.err;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -162,8 +163,8 @@ constexpr auto kDumpPause = std::chrono::milliseconds(100);
 
 TEST(LauncherXvfb, NoArgumentsOpensTheLauncherWindowWithItsHeading) {
   if (!xserver_tools_present() || !has_program("xwd")) GTEST_SKIP() << "Xvfb, xauth or xwd is not installed";
-  std::string dir = work_dir() + "/xvfb";
-  ASSERT_EQ(std::system(("rm -rf " + quote(dir) + " && mkdir -p " + quote(dir + "/home")).c_str()), 0);
+  const std::string dir = work_dir();
+  ASSERT_EQ(mkdir((dir + "/home").c_str(), 0755), 0);
   XServer x;
   ASSERT_TRUE(xserver_start(&x, dir, kDisplayWidth, kDisplayHeight)) << read_file(x.log);
   const std::vector<uint32_t> ref = reference_screen();

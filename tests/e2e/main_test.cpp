@@ -84,7 +84,6 @@ TEST(MainProcess, WindowRunEndsAtTheTimeLimit) {
 // and taken timer interrupts, however slowly the machine ran it.
 TEST(MainProcess, WindowRunPresentsAndTakesTimerInterrupts) {
   const std::string frames = work_dir() + "/window_frames";
-  ASSERT_EQ(std::system(("rm -rf " + quote(frames)).c_str()), 0);
   Started w = start({"--no-launcher", "--verbose", "--game", demo_data(), "--record-frames", frames}, kOffscreenWindow);
   ASSERT_GT(w.pid, 0);
   const bool came = wait_for_file(&w, frames + "/frame_000030.ppm");
@@ -100,7 +99,6 @@ TEST(MainProcess, WindowRunPresentsAndTakesTimerInterrupts) {
 // test's hang guard passes on; the signal still ends it.
 TEST(MainProcess, HeadlessRunStoppedBySignalSaysHowFarItsClockCame) {
   const std::string shot = work_dir() + "/at_one_second.ppm";
-  std::remove(shot.c_str());
   Started h = start({"--headless", "--game", demo_data(), "--shots", "1:" + shot}, "");
   ASSERT_GT(h.pid, 0);
   const bool came = wait_for_file(&h, shot);
@@ -309,8 +307,7 @@ size_t count_of(const std::string &text, const std::string &part) {
 TEST(MainProcess, DisplayThatTurnsTheProgramAwayEndsWithStatusOneAfterItsTries) {
   if (!xserver_tools_present()) GTEST_SKIP() << "Xvfb or xauth is not installed";
   constexpr size_t kTries = 30;
-  const std::string dir = work_dir() + "/refusing_display";
-  ASSERT_EQ(std::system(("rm -rf " + quote(dir) + " && mkdir -p " + quote(dir)).c_str()), 0);
+  const std::string dir = work_dir();
   XServer x;
   ASSERT_TRUE(xserver_start(&x, dir, 640, 480, true)) << read_file(x.log);
   std::ofstream(dir + "/no_cookie").put('\n');

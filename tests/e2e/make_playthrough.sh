@@ -10,8 +10,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 out="${2:-$(cd "$(dirname "$0")" && pwd)/playthrough.keys}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../../scripts/work_folder.sh" make_playthrough
 
 # tap KEY T0 T1 STEP: KEY every STEP seconds from T0 up to T1.
 tap() {
@@ -50,11 +49,12 @@ when() {
   awk -v r="$1" '$2 == r { print $1; exit }' "$2"
 }
 
-# play KEYS SECONDS TRACE: a headless run of the key script with a call trace.
+# play KEYS SECONDS TRACE: a headless run of the key script with a call trace,
+# in the work folder, where the program makes its settings file.
 play() {
   rm -rf "$work/game" && cp -r "$build/demo-data" "$work/game"
-  SDL_AUDIODRIVER=dummy timeout 600 "$build/kez-torvin" --headless --no-launcher --game "$work/game" \
-    --args " a v" --seconds "$2" --keys "$(paste -sd, "$1")" --trace-calls "$3" >/dev/null 2>&1
+  (cd "$work" && SDL_AUDIODRIVER=dummy timeout 600 "$build/kez-torvin" --headless --no-launcher --game "$work/game" \
+    --args " a v" --seconds "$2" --keys "$(paste -sd, "$1")" --trace-calls "$3" >/dev/null 2>&1)
 }
 
 # Fire through all six stages; a fire key cuts the ending short, so the

@@ -92,11 +92,12 @@ std::string shots_arg(const std::string &dir, const std::vector<Moment> &moments
   return s;
 }
 
+// The run belongs to the test rather than to the suite, so that its files
+// go into the test's own folder.
 class PlayThrough : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = work_dir() + "/playthrough";
-    mkdir(dir_.c_str(), 0755);
+  void SetUp() override {
+    const std::string dir = work_dir();
     double enter = last_press("ENTER");
     name_entry_ = {"name_entry", enter - 0.2};
     table_ = {"table", enter + 2.5};
@@ -105,30 +106,30 @@ class PlayThrough : public testing::Test {
     for (double t = kSeriesFrom; t < kRunSeconds; t += kSeriesStep) names.push_back("series" + std::to_string(int(t)));
     for (size_t i = 0; i < names.size(); ++i)
       moments.push_back({names[i].c_str(), kSeriesFrom + kSeriesStep * double(i)});
-    std::string trace = dir_ + "/trace.txt";
+    std::string trace = dir + "/trace.txt";
     result_ = run({"--headless", "--no-launcher", "--game", demo_copy("playthrough_game"), "--args", kTail, "--seconds",
-                   std::to_string(kRunSeconds), "--keys", key_script(), "--shots", shots_arg(dir_, moments),
+                   std::to_string(kRunSeconds), "--keys", key_script(), "--shots", shots_arg(dir, moments),
                    "--trace-calls", trace});
     calls_ = read_trace_of(trace, {kOptionsScreen, kMenuScreen, kSongStart, kStageStart, kBossSetUp, kInterludeA,
                                    kInterludeB, kEnding, kHighScores});
     std::remove(trace.c_str());
-    for (const Moment &m : moments) shots_[m.name] = Shot{read_file(dir_ + "/" + m.name + ".ppm")};
+    for (const Moment &m : moments) shots_[m.name] = Shot{read_file(dir + "/" + m.name + ".ppm")};
     for (const std::string &n : names) series_.push_back(shots_[n]);
   }
-  static const Shot &shot(const Moment &m) { return shots_[m.name]; }
+  const Shot &shot(const Moment &m) { return shots_[m.name]; }
 
   // The series shot taken at or after time t.
   static int series_at(double t) { return std::max(0, int(std::ceil((t - kSeriesFrom) / kSeriesStep))); }
   // The first shot of the series at or after `from` for which `holds` is
   // true; -1 when none is.
   template <typename Pred>
-  static int first_in_series(int from, Pred holds) {
+  int first_in_series(int from, Pred holds) {
     for (size_t i = size_t(std::max(from, 0)); i < series_.size(); ++i)
       if (series_[i].bytes.size() == kShotBytes && holds(series_[i])) return int(i);
     return -1;
   }
   // The time of the first call of `at` in [from, to); -1 when none.
-  static double call_between(const std::string &at, double from, double to) {
+  double call_between(const std::string &at, double from, double to) {
     for (const Call &c : calls_)
       if (c.at == at && c.t >= from && c.t < to) return c.t;
     return -1;
@@ -149,23 +150,16 @@ class PlayThrough : public testing::Test {
   void check_later_parts();
   void check_name_entry();
 
-  static std::string dir_;
-  static ProcResult result_;
-  static std::map<std::string, Shot> shots_;
-  static std::vector<Shot> series_;
-  static std::vector<Call> calls_;
-  static Moment name_entry_, table_;
+  ProcResult result_;
+  std::map<std::string, Shot> shots_;
+  std::vector<Shot> series_;
+  std::vector<Call> calls_;
+  Moment name_entry_, table_;
   // When each stage started and was cleared, from the course check.
   std::array<double, kStages> stage_start_{}, stage_clear_{};
   double ending_ = -1, high_scores_ = -1;
   const std::array<uint32_t, 256> pal_ = demo_palette();
 };
-std::string PlayThrough::dir_;
-ProcResult PlayThrough::result_;
-std::map<std::string, Shot> PlayThrough::shots_;
-std::vector<Shot> PlayThrough::series_;
-std::vector<Call> PlayThrough::calls_;
-Moment PlayThrough::name_entry_, PlayThrough::table_;
 
 // Colour indexes of the demo data (tools/gen_data): text yellow and white,
 // the cyan ship and the ramps of the enemies' bodies.

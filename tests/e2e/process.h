@@ -1,6 +1,7 @@
-// Runs of the kez-torvin binary for the process tests: each in a scratch
-// folder, bounded by timeout, with the audio driver always set; and what
-// the runs leave behind, their call traces and screenshots.
+// Runs of the kez-torvin binary for the process tests: each in the running
+// test's own scratch folder, bounded by timeout, with the audio driver
+// always set; and what the runs leave behind, their call traces and
+// screenshots.
 #pragma once
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,7 +19,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/support/scratch.h"
 
 struct ProcResult {
   int status;
@@ -48,11 +52,9 @@ inline std::string read_file(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-inline std::string work_dir() {
-  std::string d = ::testing::TempDir() + "kez_e2e_" + std::to_string(getpid());
-  mkdir(d.c_str(), 0755);
-  return d;
-}
+// Where a test's runs work and leave their files: the test's scratch
+// folder, empty when the test starts.
+inline std::string work_dir() { return scratch_dir(); }
 
 inline std::string joined(const std::vector<std::string> &args) {
   std::string all;
@@ -102,12 +104,26 @@ inline ProcResult run(const std::vector<std::string> &args, const std::string &e
 }
 
 // A run in the background, for a test that watches what it does and ends
-// it; its output files lie in `dir`.
+// it; its output files lie in `dir`. A run still going when its test left
+// before finish() (a fatal failure, a skip) is killed then, so that nothing
+// writes into the test's folder once the test is over.
 struct Started {
   pid_t pid = -1;
   std::string dir;
   bool done = false;
   int raw_status = -1;
+
+  Started() = default;
+  Started(Started &&o) noexcept : pid(o.pid), dir(std::move(o.dir)), done(o.done), raw_status(o.raw_status) {
+    o.pid = -1;
+  }
+  Started(const Started &) = delete;
+  Started &operator=(const Started &) = delete;
+  ~Started() {
+    if (pid <= 0 || done) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw_status, 0);
+  }
 };
 
 inline Started start(const std::vector<std::string> &args, const std::string &env,
@@ -219,7 +235,8 @@ inline size_t find_call(const std::vector<Call> &calls, const std::string &at, s
 
 inline std::string demo_data() { return std::string(KEZ_BINARY_DIR) + "/demo-data"; }
 
-// A copy of the demo data set that a run may change, less the named files.
+// A copy of the demo data set that a run may change, less the named files;
+// made afresh over an earlier copy of the same name in the test.
 inline std::string demo_copy(const std::string &name, const std::vector<std::string> &without = {}) {
   std::string dir = work_dir() + "/" + name;
   std::string cmd = "rm -rf " + quote(dir) + " && cp -r " + quote(demo_data()) + " " + quote(dir);

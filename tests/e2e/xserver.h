@@ -55,7 +55,6 @@ inline bool xserver_start(XServer *x, const std::string &dir, int w, int h, bool
   const std::string cookie = xserver_cookie();
   // The server takes every cookie in its file, whatever display it names;
   // clients look theirs up by display, added once the number is known.
-  std::remove(x->auth.c_str());
   if (!xauth_add(x->auth, 0, cookie)) return false;
   int ready[2];
   if (pipe(ready) != 0) return false;

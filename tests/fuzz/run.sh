@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # run.sh [SECONDS] [TARGET...]: builds the fuzz targets with clang and runs
 # each named one (every one by default) for a bounded time, 15 s by default,
-# from seeds made here: the demo data set, two OGG tracks, a settings file
-# and a small executable. Exits non-zero when a target found something.
+# from seeds made here, in a folder removed at the end: the demo data set,
+# two OGG tracks, a settings file and a small executable. Exits non-zero
+# when a target found something.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-15}
@@ -14,9 +15,9 @@ dir="$root/build-fuzz"
 jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
 cmake -S "$root/tests/fuzz" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir" -j "$jobs" >/dev/null
-seeds="$dir/seeds"
-rm -rf "$seeds"
-mkdir -p "$seeds" "$dir/crashes" "$dir/tmp"
+source "$root/scripts/work_folder.sh" fuzz
+seeds="$work/seeds"
+mkdir -p "$seeds" "$dir/crashes" "$work/tmp"
 "$dir/kez-gen-data" "$seeds/demo" >/dev/null
 "$dir/kez-gen-data" "$seeds/variants" --variant score-17 --variant score-no-nul --variant oversized-sprite >/dev/null
 
@@ -61,7 +62,7 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t"
   echo "== fuzz $t (${seconds} s)"
-  if ! TMPDIR="$dir/tmp" "$dir/${t}_fuzz" -max_total_time="$seconds" -timeout="$input_timeout_s" -rss_limit_mb=2048 \
+  if ! TMPDIR="$work/tmp" "$dir/${t}_fuzz" -max_total_time="$seconds" -timeout="$input_timeout_s" -rss_limit_mb=2048 \
       -malloc_limit_mb=512 -max_len=262144 -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$dir/crashes/${t}-" \
       "$dir/corpus/$t" "$seeds/$t" > "$dir/$t.log" 2>&1; then
     status=1
@@ -72,5 +73,4 @@ for t in "${targets[@]}"; do
   fi
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)|^#[0-9]+ +DONE' "$dir/$t.log" || true
 done
-rm -rf "$dir/tmp"
 exit $status
