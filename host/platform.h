@@ -67,7 +67,9 @@ void platform_report_unwritable(const char *path, const char *what);
 int make_folders(const char *dir);
 
 // Writes w x h pixels of 0RGB as a binary PPM file: 0, or -1 with errno
-// when the file cannot be opened or written whole.
+// when the file cannot be opened or written whole. The file is written
+// beside its place ("path.tmp") and renamed into it once whole, so the old
+// picture stays until then, and stays when the write fails.
 int ppm_write(const char *path, const uint32_t *argb, int w, int h);
 
 // Microseconds since platform_install: the virtual clock in a headless run.
