@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,8 @@ constexpr int kSdlD = 7;
 constexpr int kSdlC = 6;
 constexpr int kSdlLeftCtrl = 224;
 
+// Stored by a signal handler, read by the poll: one whole store.
+volatile sig_atomic_t g_stop_signal;
 SDL_Window *g_window;
 SDL_Renderer *g_renderer;
 SDL_Texture *g_texture;
@@ -161,6 +164,7 @@ void load_scripts(const PlatformSettings *s) {
 }
 
 void reset_pump() {
+  g_stop_signal = 0;
   g_pump = PumpState{};
   g_pump.present_us = kDefaultFrameUs;
 }
@@ -329,6 +333,10 @@ void platform_report_unwritable(const char *path, const char *what) {
 }
 
 void platform_finish_outputs() { wav_finish(); }
+
+void platform_request_stop(int sig) { g_stop_signal = sig; }
+
+int platform_stop_signal() { return g_stop_signal; }
 
 int platform_check_settings(const PlatformSettings *s) {
   int bad = 0;

@@ -58,6 +58,12 @@ void platform_shutdown();
 // Finishes the files the host writes (the WAV dump's header); also run
 // when a fault ends the process.
 void platform_finish_outputs();
+// A stop from outside: the run ends at its next poll, as at its time limit,
+// and its files are finished by the normal shut-down. Only stores `sig`, so
+// a signal handler may call it.
+void platform_request_stop(int sig);
+// The signal of the stop asked for since platform_init; 0 for none.
+int platform_stop_signal();
 // The one line for an output that cannot be written, with errno's reason;
 // the run goes on without it.
 void platform_report_unwritable(const char *path, const char *what);
