@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,21 +247,51 @@ char *put_text(char *out, const char *text) {
   return out;
 }
 
-// A headless run stopped from outside (a hang guard, Ctrl-C) says how far
-// its clock came, then ends as the signal would have ended it.
-void on_stop_signal(int sig) {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The stop signals and the bound's alarm, which must not interrupt each
+// other's handlers nor the end of a stopped run.
+sigset_t stop_mask() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kStopSignals) sigaddset(&set, sig);
+  sigaddset(&set, SIGALRM);
+  return set;
+}
+
+// Says how far the run's clock came, then ends the process as `sig` would
+// have ended it. Only async-signal-safe work: the handlers call it too.
+void end_by_signal(int sig) {
   char line[kStopLineSize];
   size_t n = host_stop_line(line, sig, platform_now_us());
   [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, n);
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
 }
 
-void catch_stop_signals() {
-  struct sigaction sa{};
-  sa.sa_handler = on_stop_signal;
-  sa.sa_flags = SA_RESETHAND;  // the raise then ends the process
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+// A stop (a hang guard, Ctrl-C) is only marked here: the pump ends the run
+// at its next poll, and the normal shut-down finishes the WAV dump and the
+// trace. A second stop, or a run that does not come to a poll within the
+// bound, ends at once, with its files as they are.
+void on_stop_signal(int sig) {
+  if (int first = platform_stop_signal()) end_by_signal(first);
+  platform_request_stop(sig);
+  alarm(kStopBoundS);
+}
+
+void on_stop_bound(int) { end_by_signal(platform_stop_signal()); }
+
+// After the shut-down: a stopped run now has its files finished.
+void end_if_stopped() {
+  int sig = platform_stop_signal();
+  if (!sig) return;
+  sigset_t mask = stop_mask();
+  pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+  end_by_signal(sig);
 }
 
 int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSettings &ls, const RunChoice &run) {
@@ -273,17 +304,33 @@ int run_game(const HostOptions &o, const PlatformSettings &ps, const LauncherSet
   if (machine_start(exe, run.game, run.tail, ps.verbose != 0) != 0) return kStatusFailed;
   if (start_host(ps) != 0) return kStatusFailed;
   // A window run's SDL turns these signals into a window close.
-  if (ps.headless) catch_stop_signals();
+  if (ps.headless) host_catch_stop_signals();
   int status = machine_run(run.tail);
   print_stats(ps.verbose);
   platform_shutdown();
   audio_shutdown();
   enhanced_music_shutdown();
   close_trace(o.trace_calls);
+  end_if_stopped();
   return status;
 }
 
 }  // namespace
+
+void host_catch_stop_signals() {
+  struct sigaction sa{};
+  sa.sa_mask = stop_mask();
+  sa.sa_flags = SA_RESTART;  // the run goes on to its next poll; a write to a pipe must not fail meanwhile
+  sa.sa_handler = on_stop_signal;
+  for (int sig : kStopSignals) {
+    struct sigaction was{};
+    // A run under nohup is meant to outlive its terminal.
+    if (sig == SIGHUP && sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+  sa.sa_handler = on_stop_bound;
+  sigaction(SIGALRM, &sa, nullptr);
+}
 
 size_t host_stop_line(char *line, int sig, uint64_t clock_us) {
   char *p = put_text(line, "stopped by signal ");

@@ -35,6 +35,16 @@ const char *host_choose_exe(const char *chosen, const char *game_dir);
 // bundle and the current folder is one the system chose; empty to stay.
 std::string host_bundle_dir(const std::string &resolved_exe, const std::string &cwd);
 
+// The stop signals of a headless run (INT, TERM, HUP): the first asks the
+// run to end at its next poll, so that its files are finished, and the run
+// then ends with the stop line and the signal. A second stop, or no poll
+// within kStopBoundS seconds of real time (a routine that loops without
+// taking the poll budget), ends it at once from the handler. The bound is
+// far beyond what a sanitizer build on a loaded machine needs to reach a
+// poll (every 1024 back-edges) and close its files.
+constexpr unsigned kStopBoundS = 5;
+void host_catch_stop_signals();
+
 // The line a headless run leaves on standard error when a signal stops it,
 // into `line` (kStopLineSize bytes), without a NUL; returns its length.
 // Only async-signal-safe work: it runs in the signal handler.

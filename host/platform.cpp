@@ -1,10 +1,12 @@
 #include "host/platform.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "host/audio.h"
 #include "host/poll.h"
+#include "runtime/host_file.h"
 #include "runtime/vga.h"
 
 PlatformSettings g_platform_settings;
@@ -33,6 +36,8 @@ constexpr int kSdlD = 7;
 constexpr int kSdlC = 6;
 constexpr int kSdlLeftCtrl = 224;
 
+// Stored by a signal handler, read by the poll: one whole store.
+volatile sig_atomic_t g_stop_signal;
 SDL_Window *g_window;
 SDL_Renderer *g_renderer;
 SDL_Texture *g_texture;
@@ -160,6 +165,7 @@ void load_scripts(const PlatformSettings *s) {
 }
 
 void reset_pump() {
+  g_stop_signal = 0;
   g_pump = PumpState{};
   g_pump.present_us = kDefaultFrameUs;
 }
@@ -222,6 +228,32 @@ std::string named_display_drivers() {
 
 bool video_driver_blind(const char *name) {
   return name && (!std::strcmp(name, "offscreen") || !std::strcmp(name, "dummy"));
+}
+
+// A picture goes in under this name beside its own and is renamed into
+// place once whole: whatever stops the run, the picture is the old one, the
+// new one whole, or not there.
+constexpr const char *kPpmTempSuffix = ".tmp";
+
+void ppm_put(FILE *f, const uint32_t *argb, int w, int h) {
+  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = argb[y * w + x];
+      row[x * 3] = static_cast<uint8_t>(p >> 16);
+      row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+      row[x * 3 + 2] = static_cast<uint8_t>(p);
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+}
+
+// A device or a pipe named as the picture cannot be renamed over: it is
+// written straight to.
+bool is_regular_or_absent(const char *path) {
+  struct stat st;
+  return stat(path, &st) != 0 || S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -312,6 +344,10 @@ void platform_report_unwritable(const char *path, const char *what) {
 
 void platform_finish_outputs() { wav_finish(); }
 
+void platform_request_stop(int sig) { g_stop_signal = sig; }
+
+int platform_stop_signal() { return g_stop_signal; }
+
 int platform_check_settings(const PlatformSettings *s) {
   int bad = 0;
   const std::pair<const char *, const char *> scripts[] = {{"--keys", s->keys}, {"--shots", s->shots}};
@@ -370,19 +406,12 @@ int make_folders(const char *dir) {
 }
 
 int ppm_write(const char *path, const uint32_t *argb, int w, int h) {
-  FILE *f = std::fopen(path, "wb");
+  bool beside = is_regular_or_absent(path);
+  std::string target = beside ? std::string(path) + kPpmTempSuffix : std::string(path);
+  FILE *f = std::fopen(target.c_str(), "wb");
   if (!f) return -1;
-  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = argb[y * w + x];
-      row[x * 3] = static_cast<uint8_t>(p >> 16);
-      row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
-      row[x * 3 + 2] = static_cast<uint8_t>(p);
-    }
-    std::fwrite(row.data(), 1, row.size(), f);
-  }
+  ppm_put(f, argb, w, h);
+  if (beside) return host_file_replace(f, target.c_str(), path, false);
   if (int err = close_checked(f, std::ferror(f) != 0)) {
     errno = err;
     return -1;

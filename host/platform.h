@@ -58,6 +58,12 @@ void platform_shutdown();
 // Finishes the files the host writes (the WAV dump's header); also run
 // when a fault ends the process.
 void platform_finish_outputs();
+// A stop from outside: the run ends at its next poll, as at its time limit,
+// and its files are finished by the normal shut-down. Only stores `sig`, so
+// a signal handler may call it.
+void platform_request_stop(int sig);
+// The signal of the stop asked for since platform_init; 0 for none.
+int platform_stop_signal();
 // The one line for an output that cannot be written, with errno's reason;
 // the run goes on without it.
 void platform_report_unwritable(const char *path, const char *what);
@@ -67,7 +73,9 @@ void platform_report_unwritable(const char *path, const char *what);
 int make_folders(const char *dir);
 
 // Writes w x h pixels of 0RGB as a binary PPM file: 0, or -1 with errno
-// when the file cannot be opened or written whole.
+// when the file cannot be opened or written whole. The file is written
+// beside its place ("path.tmp") and renamed into it once whole, so the old
+// picture stays until then, and stays when the write fails.
 int ppm_write(const char *path, const uint32_t *argb, int w, int h);
 
 // Microseconds since platform_install: the virtual clock in a headless run.

@@ -277,6 +277,8 @@ void platform_install() {
 }
 
 void poll(CpuState *c, uint32_t at) {
+  // Before the clock moves: the stop line gives the time the stop came.
+  if (platform_stop_signal()) call_exit();
   if (g_game_poll_hook) g_game_poll_hook();
   autofire_step();
   ++g_pump.counts.polls;

@@ -111,12 +111,9 @@ void write_settings(FILE *f, const LauncherSettings *s) {
   std::fprintf(f, "[cheats]\ninfinite_shields = %d\n", s->infinite_shields);
 }
 
-// Flushes the file's data to the disk and closes it; false when any write
-// on the way failed.
-bool finish_file(FILE *f) {
-  bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
-  return std::fclose(f) == 0 && ok;
-}
+// The settings outlive a power cut too: the data is on the disk before
+// the rename.
+bool to_disk(FILE *f) { return std::fflush(f) == 0 && fsync(fileno(f)) == 0; }
 
 }  // namespace
 
@@ -155,9 +152,5 @@ int launcher_config_save(const LauncherSettings *s) {
   FILE *f = host_fopen_regular(tmp, "w");
   if (!f) return -1;
   write_settings(f, s);
-  if (!finish_file(f) || std::rename(tmp, path) != 0) {
-    std::remove(tmp);
-    return -1;
-  }
-  return 0;
+  return host_file_replace(f, tmp, path, !to_disk(f)) == 0 ? 0 : -1;
 }

@@ -100,20 +100,32 @@ int host_file_open(HostFile *h, const char *path, const char *mode, bool replace
 }
 
 void host_file_close(HostFile *h) {
-  if (h->f) {
-    bool failed = h->write_failed;
-    failed |= std::fflush(h->f) != 0;
-    failed |= std::fclose(h->f) != 0;
-    if (!h->replaces.empty()) {
-      std::string temp = h->replaces + kReplaceSuffix;
-      if (failed || std::rename(temp.c_str(), h->replaces.c_str()) != 0) {
-        std::remove(temp.c_str());
-        std::fprintf(stderr, "%s: cannot be written, the old file is kept\n", h->replaces.c_str());
-      }
-    }
+  if (h->f && h->replaces.empty()) {
+    std::fclose(h->f);
+  } else if (h->f) {
+    std::string temp = h->replaces + kReplaceSuffix;
+    if (host_file_replace(h->f, temp.c_str(), h->replaces.c_str(), h->write_failed) != 0)
+      std::fprintf(stderr, "%s: cannot be written, the old file is kept\n", h->replaces.c_str());
   }
   h->f = nullptr;
   h->dir = kHostFileIdle;
   h->replaces.clear();
   h->write_failed = false;
+}
+
+int host_file_replace(FILE *f, const char *temp, const char *path, bool failed) {
+  bool ok = !failed && !std::ferror(f);
+  int err = errno;  // the reason of a failure already seen
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && std::rename(temp, path) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) return 0;
+  std::remove(temp);
+  errno = err;
+  return -1;
 }

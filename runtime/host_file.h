@@ -38,3 +38,11 @@ uint32_t host_file_write_guest(HostFile *h, uint16_t seg, uint16_t off, uint32_t
 int host_file_seek(HostFile *h, long offset, int whence);
 // Closes; a replacement that failed leaves the old file and says so.
 void host_file_close(HostFile *h);
+
+// Ends a file written under the name `temp` beside `path`: closes f and
+// renames temp over path, so that a reader, or a process stopped at any
+// moment, finds the old file or the whole new one. When `failed` (the
+// caller saw a write go wrong), the stream has an error, or the close or
+// the rename fails, temp is removed and path left as it was. 0, or -1 with
+// the errno of the first failure.
+int host_file_replace(FILE *f, const char *temp, const char *path, bool failed);

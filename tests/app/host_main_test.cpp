@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -231,6 +234,44 @@ TEST(HostStopLine, SignalAndClockToTheMicrosecond) {
     char line[kStopLineSize];
     size_t n = host_stop_line(line, c.sig, c.clock_us);
     EXPECT_EQ(std::string(line, n), c.want) << c.clock_us;
+  }
+}
+
+// Busy without a poll, as a routine that loops without taking the poll
+// budget, for far longer than the stop's bound; then an ordinary end.
+void spin_past_the_stop_bound() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6 * kStopBoundS);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+std::string stop_line_pattern(int sig) {
+  return "stopped by signal " + std::to_string(sig) + " at [0-9]+\\.[0-9]{6} s of the run's clock\n";
+}
+
+// A stop that no poll comes to take ends the run from the handler, with the
+// stop line and the first stop's signal: after the bound, or at once on a
+// second stop. A hangup ignored from the start (nohup) is no stop.
+TEST(HostStopDeathTest, RunThatNeverPollsStillEndsOnTheSignal) {
+  const struct {
+    std::vector<int> raised;  // one alone: the run then spins
+    bool hup_ignored;
+    int ends_by;
+  } cases[] = {{{SIGTERM}, false, SIGTERM},
+               {{SIGINT, SIGTERM}, false, SIGINT},
+               {{SIGHUP, SIGHUP}, false, SIGHUP},
+               {{SIGHUP, SIGINT, SIGTERM}, true, SIGINT}};
+  for (const auto &c : cases) {
+    EXPECT_EXIT(
+        {
+          std::signal(SIGHUP, c.hup_ignored ? SIG_IGN : SIG_DFL);
+          host_catch_stop_signals();
+          for (int sig : c.raised) raise(sig);
+          if (c.raised.size() == 1) spin_past_the_stop_bound();
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(c.ends_by), stop_line_pattern(c.ends_by))
+        << "raised " << testing::PrintToString(c.raised) << (c.hup_ignored ? ", hangups ignored" : "");
   }
 }
 

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -221,6 +228,81 @@ TEST(Ppm, UnwritableFilesGiveMinusOneQuietly) {
     EXPECT_EQ(errno, ENOSPC);
   });
   EXPECT_EQ(err, "");
+}
+
+// The files of a folder, by name.
+std::vector<std::string> names_in(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+constexpr int kPicW = 4, kPicH = 3;
+const std::string kPicHeader = "P6\n4 3\n255\n";
+
+// A small picture of one colour as ppm_write gives it.
+std::string picture_of(uint32_t argb, std::vector<uint32_t> *px) {
+  px->assign(kPicW * kPicH, argb);
+  std::string rgb = {char(argb >> 16), char(argb >> 8), char(argb)};
+  std::string bytes = kPicHeader;
+  for (int i = 0; i < kPicW * kPicH; ++i) bytes += rgb;
+  return bytes;
+}
+
+// A picture written over an old one replaces it by a rename: a second name
+// of the old file still holds the old picture whole, as a reader that had
+// it open would, and nothing else is left in the folder.
+TEST(Ppm, ReplacesAnOldPictureWholeAndLeavesNoTemporaryFile) {
+  std::vector<uint32_t> old_px, new_px;
+  const std::string old_pic = picture_of(0xFF102030, &old_px), new_pic = picture_of(0xFFA0B0C0, &new_px);
+  const std::string path = scratch_path("shot.ppm"), seen = scratch_path("seen.ppm");
+  ASSERT_EQ(ppm_write(path.c_str(), old_px.data(), kPicW, kPicH), 0);
+  ASSERT_EQ(link(path.c_str(), seen.c_str()), 0);
+  ASSERT_EQ(ppm_write(path.c_str(), new_px.data(), kPicW, kPicH), 0);
+  EXPECT_EQ(read_file(path), new_pic);
+  EXPECT_EQ(read_file(seen), old_pic) << "written in place";
+  EXPECT_EQ(names_in(scratch_dir()), (std::vector<std::string>{"seen.ppm", "shot.ppm"}));
+}
+
+// A picture that cannot be written whole leaves the old one as it was and
+// no temporary file of its own, and says why through errno.
+TEST(Ppm, FailedWriteKeepsTheOldPicture) {
+  struct Case {
+    const char *what;
+    bool folder_in_the_way;  // where the temporary file would go
+    rlim_t size_limit;       // 0: none set
+    int err;
+  } cases[] = {{"a folder in the way", true, 0, EISDIR},
+               {"the file size limit, past the header", false, kPicHeader.size() + 3, EFBIG}};
+  std::vector<uint32_t> old_px, new_px;
+  const std::string old_pic = picture_of(0xFF102030, &old_px);
+  picture_of(0xFFA0B0C0, &new_px);
+  for (const Case &c : cases) {
+    const std::string dir = scratch_path(std::to_string(c.err)), path = dir + "/shot.ppm";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(ppm_write(path.c_str(), old_px.data(), kPicW, kPicH), 0);
+    if (c.folder_in_the_way) {
+      ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+    }
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    rlimit limit = was;
+    if (c.size_limit) limit.rlim_cur = c.size_limit;
+    auto *on_xfsz = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+    setrlimit(RLIMIT_FSIZE, &limit);
+    errno = 0;
+    int r = ppm_write(path.c_str(), new_px.data(), kPicW, kPicH);
+    int err = errno;
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, on_xfsz);
+    EXPECT_EQ(r, -1) << c.what;
+    EXPECT_EQ(err, c.err) << c.what;
+    EXPECT_EQ(read_file(path), old_pic) << c.what;
+    std::vector<std::string> left = {"shot.ppm"};
+    if (c.folder_in_the_way) left.push_back("shot.ppm.tmp");
+    EXPECT_EQ(names_in(dir), left) << c.what;
+  }
 }
 
 TEST(Wav, HeaderAtOpenAndPatchedAtShutdown) {

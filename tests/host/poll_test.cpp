@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -601,6 +602,28 @@ TEST_F(Pump, SecondsLimitCallsTheExitCallback) {
   s.seconds = 0;
   start(s);
   poll_at(10000000);
+}
+
+// A stop from outside ends the run at the next poll the way the time limit
+// does, before that poll charges the game's work to the clock or delivers
+// what is due; the next run starts without it.
+TEST_F(Pump, StopEndsTheRunAtTheNextPollBeforeTheClockMoves) {
+  poll_at(100000);
+  g_seen.clear();
+  for (uint16_t i = 0; i < 2000; ++i) wr8(0x2000, i, 1);  // a millisecond of work
+  platform_request_stop(SIGHUP);
+  EXPECT_EQ(platform_stop_signal(), SIGHUP);
+  try {
+    poll_at(200000);
+    FAIL() << "no exit";
+  } catch (const TestExit &e) {
+    EXPECT_EQ(e.status, 0);
+  }
+  EXPECT_EQ(g_pump.virtual_clock_us, 200000u);
+  EXPECT_TRUE(g_seen.empty()) << "the timer ticks due by then were delivered";
+  start(PlatformSettings{});
+  EXPECT_EQ(platform_stop_signal(), 0);
+  poll_at(200000);
 }
 
 TEST_F(Pump, ScreenshotAtTimeZeroIsTakenInTheFirstPoll) {
